@@ -1,0 +1,184 @@
+// Start-up as the user sees it: the splash, the main window with its menus
+// and marks, the configuration dialog, the status bar and the window list.
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QPointer>
+
+#include "bench/devices/system_log.h"
+#include "bench/session/splash.h"
+#include "tests/session/benchtop_fixture.h"
+
+namespace benchtop_test {
+namespace {
+
+using dialogs_test::Find;
+
+TEST_F(BenchtopTest, SplashShowsReleaseThenHandsOverToTheMainWindow) {
+    QPointer<bench::frmSplash> splash = new bench::frmSplash(bench::ProgramVersion{2, 10, 7}, [this] { Open(); });
+    splash->show();
+    EXPECT_EQ(Find<QLabel>(splash, "lblVersion")->text(), "release 2.10.7");
+    EXPECT_EQ(Find<QLabel>(splash, "lblProductName")->text(), "Fix Bench");
+    EXPECT_FALSE(top) << "the main window waits for the first tick";
+
+    ASSERT_TRUE(test::WaitFor([&] { return top && top->isVisible(); }, 3000));
+    EXPECT_TRUE(test::WaitFor([&] { return splash.isNull(); }, 1000)) << "the splash unloads itself";
+    EXPECT_TRUE(top->ConfigDialog().isVisible()) << "the configuration dialog opens with the main window";
+    EXPECT_FALSE(top->ConfigDialog().isModal()) << "the dialog leaves the main window usable";
+}
+
+TEST_F(BenchtopTest, MenuBarShowsOptionTestingAndHelpOnly) {
+    Open();
+    EXPECT_EQ(VisibleMenuTitles(), (std::vector<std::string>{"Option", "Testing", "?"}));
+    for (const char* hidden : {"NewDebugWin", "ExtCtr", "OpenTestSession", "ConfWindow", "NTC", "SBASTEST",
+                               "GGATimeCheck", "NewW", "DeviceWatchDogEn", "GGASamp"})
+        EXPECT_FALSE(Entry(hidden)->isVisible()) << hidden;
+    for (const char* hidden : {"PlayNmeaFile", "DevSerialPTimeout", "gconf", "SimMan", "ShowRes", "OWindows",
+                               "tool_menu", "LabSatManagement"})
+        EXPECT_FALSE(top->Menu(hidden)->menuAction()->isVisible()) << hidden;
+    // What the user does see under Option, in order.
+    std::vector<std::string> seen;
+    for (QAction* a : top->Menu("opt")->actions())
+        if (a->isVisible()) seen.push_back(a->text().toStdString());
+    EXPECT_EQ(seen, (std::vector<std::string>{"Command Panel", "Log Files Replay", "Testing Configuration",
+                                              "MaxAllowedTTFF", "Enable TS Msg", "NMEA CRC ENABLED",
+                                              "CARS Test Session"}));
+    std::vector<std::string> testing;
+    for (QAction* a : top->Menu("TestingMenu")->actions()) testing.push_back(a->text().toStdString());
+    EXPECT_EQ(testing, (std::vector<std::string>{"Start", "Stop", "New Test Session"}));
+    EXPECT_EQ(Entry("NewW")->text(), "New Nmea  Window");
+}
+
+TEST_F(BenchtopTest, OptionMarksStartAsDesigned) {
+    Open();
+    EXPECT_EQ(top->MaxAcceptableTTFF(), 300);
+    for (const char* e : {"T1000", "T900", "T800", "T700", "T600", "T500", "T300", "T240", "T180", "T120"})
+        EXPECT_EQ(Entry(e)->isChecked(), std::string(e) == "T300") << e;
+    EXPECT_TRUE(Entry("NmeaCRC")->isChecked());
+    EXPECT_TRUE(Entry("PortTimeoutDisabled")->isChecked());
+    for (const char* e : {"TS_ON", "CARS_Test_Session", "ExtCtr", "NTC", "SBASTEST", "GGATimeCheck", "GGASamp",
+                          "DeviceWatchDogEn", "ExelInterface", "AutoRepGen", "ShowExcel", "SixtySecs", "TwoSecs"})
+        EXPECT_FALSE(Entry(e)->isChecked()) << e;
+    // Device code reads the same marks.
+    EXPECT_TRUE(top->Host().NmeaCRCChecked());
+    EXPECT_FALSE(top->Host().GetTSMsgStatus());
+    EXPECT_EQ(top->Host().MaxAcceptableTTFF(), 300);
+}
+
+TEST_F(BenchtopTest, OptionTogglesReachWhatDeviceCodeReads) {
+    Open();
+    Trigger("NmeaCRC");
+    EXPECT_FALSE(Entry("NmeaCRC")->isChecked());
+    EXPECT_FALSE(top->Host().NmeaCRCChecked()) << "checksums are no longer checked";
+    Trigger("TS_ON");
+    EXPECT_TRUE(top->GetTSMsgStatus());
+    EXPECT_TRUE(top->Host().GetTSMsgStatus());
+    Trigger("CARS_Test_Session");
+    EXPECT_TRUE(top->GetCARSTestSessionStatus());
+    EXPECT_TRUE(top->Host().GetCARSTestSessionStatus());
+    Trigger("CARS_Test_Session");
+    EXPECT_FALSE(top->Host().GetCARSTestSessionStatus());
+    // Hidden options keep working where the engine reads them.
+    Entry("ExelInterface")->trigger();
+    EXPECT_TRUE(top->State().Options.ExelInterface);
+    Entry("NTC")->trigger();
+    EXPECT_TRUE(top->Host().NTCChecked());
+}
+
+TEST_F(BenchtopTest, SystemLogIsOpenWhileTheMainWindowLives) {
+    Open();
+    ASSERT_TRUE(bench::SystemLogIsOpen());
+    const std::string log = bench::SystemLogPath();
+    EXPECT_EQ(log.rfind(home->Path() + "/SystemLogs/SystemLog_", 0), 0u) << log;
+    top->close();
+    EXPECT_FALSE(bench::SystemLogIsOpen()) << "closing the main window closes the log";
+}
+
+TEST_F(BenchtopTest, StatusLinesGoToTheirPanels) {
+    Open();
+    auto* panel1 = Find<QLabel>(top.get(), "StatusBar1_1");
+    auto* panel2 = Find<QLabel>(top.get(), "StatusBar1_2");
+    top->Host().StatusBarMessage(2, "TEST: COLD ongoing");
+    top->Host().StatusBarMessage(1, "Simulator Configuration Ongoing");
+    EXPECT_EQ(panel2->text(), "TEST: COLD ongoing");
+    EXPECT_EQ(panel1->text(), "Simulator Configuration Ongoing");
+    top->StatusBarMessage(1, "");
+    EXPECT_EQ(panel1->text(), "");
+    top->StatusBarMessage(7, "nowhere");  // no such panel: ignored
+    EXPECT_EQ(panel2->text(), "TEST: COLD ongoing");
+}
+
+TEST_F(BenchtopTest, WindowListGrowsByOneEntryPerCaption) {
+    Open();
+    top->AddToMenu("A NMEA WINDOW");
+    top->AddToMenu("B NMEA WINDOW");
+    top->AddToMenu("B DEBUG WINDOW");
+    EXPECT_EQ(top->WindowMenuCount(), 3);
+    EXPECT_EQ(Entry("win1_0")->text(), "A NMEA WINDOW");
+    EXPECT_EQ(Entry("win1_1")->text(), "B NMEA WINDOW");
+    EXPECT_EQ(Entry("win1_2")->text(), "B DEBUG WINDOW");
+    for (const char* e : {"win1_0", "win1_1", "win1_2"}) EXPECT_TRUE(Entry(e)->isVisible());
+}
+
+TEST_F(BenchtopTest, CheckDirectoryTellsFoldersFromFilesAndMissingPaths) {
+    Open();
+    QDir(QString::fromStdString(home->Path())).mkpath("GPS_TEST/run");
+    test::WriteFileBytes(home->File("GPS_TEST/file.txt"), "x");
+    EXPECT_TRUE(top->CheckDirectory("C:\\GPS_TEST\\run"));
+    EXPECT_TRUE(top->CheckDirectory(home->Path()));
+    EXPECT_FALSE(top->CheckDirectory("C:\\GPS_TEST\\file.txt"));
+    EXPECT_FALSE(top->CheckDirectory("C:\\GPS_TEST\\missing"));
+    EXPECT_FALSE(top->CheckDirectory(""));
+}
+
+TEST_F(BenchtopTest, HelpOpensTheShippedPageOrSaysItIsMissing) {
+    Open();
+    std::vector<std::string> opened;
+    top->SetHelpOpener([&](const std::string& f) {
+        opened.push_back(f);
+        return true;
+    });
+    Trigger("Hlp");
+    EXPECT_TRUE(opened.empty());
+    EXPECT_EQ(top->StatusText(1), "Help not available: fixbench.html not found");
+
+    test::WriteFileBytes(home->File("fixbench.html"), "<html></html>");
+    Trigger("Hlp");
+    EXPECT_EQ(opened, (std::vector<std::string>{home->File("fixbench.html")}));
+}
+
+TEST_F(BenchtopTest, BuildShipsTheHelpPageBesideTheProgram) {
+    const std::string page = test::ReadFileBytes(std::string(FIXBENCH_BUILD_DIR_DEFAULT) + "/bench/fixbench.html");
+    ASSERT_FALSE(page.empty()) << "fixbench.html is copied next to fixbench";
+    for (const char* topic : {"Option", "Testing", "Config.dat", "ComPorts.txt", "SystemLogs", "navsift"})
+        EXPECT_NE(page.find(topic), std::string::npos) << topic;
+}
+
+TEST_F(BenchtopTest, AboutAndCoordinatesWindowsOpenFromTheirEntries) {
+    Open();
+    Trigger("AboutSW");
+    auto* about = top->findChild<bench::frmAbout*>();
+    ASSERT_NE(about, nullptr);
+    EXPECT_TRUE(about->isVisible());
+    Trigger("SetAntennaCoordinates");
+    EXPECT_TRUE(top->CoordsWindow().isVisible());
+    Trigger("AboutSW");
+    EXPECT_EQ(top->findChildren<bench::frmAbout*>().size(), 1) << "one about box, kept";
+}
+
+TEST_F(BenchtopTest, EntriesWhoseWindowsAreMissingSaySoInTheStatusBar) {
+    Open();
+    Trigger("CommPanel");
+    EXPECT_EQ(top->StatusText(1), "Command Panel: not available in this build");
+    Trigger("LogFileReplay");
+    EXPECT_EQ(top->StatusText(1), "Log Files Replay: not available in this build");
+    Trigger("GenerateExcelReport");
+    EXPECT_EQ(top->StatusText(1), "Generate Excel Report: not available in this build");
+    int shown = 0;
+    top->Windows().showScriptPanel = [&] { ++shown; };
+    Trigger("CommPanel");
+    EXPECT_EQ(shown, 1);
+}
+
+}  // namespace
+}  // namespace benchtop_test
