@@ -1,0 +1,287 @@
+#include "bench/instruments/replay_index.h"
+
+#include <QSaveFile>
+#include <QString>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+#include "bench/devices/device_paths.h"
+#include "bench/devices/timing.h"
+#include "platform/core/error.h"
+
+namespace bench {
+
+namespace {
+
+constexpr int64_t kRecordSize = 12;
+constexpr int64_t kHeaderSize = 4;
+
+struct FileCloser {
+    void operator()(std::FILE* f) const {
+        if (f) std::fclose(f);
+    }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+QString Local(const std::string& path) { return QString::fromLocal8Bit(path.data(), static_cast<int>(path.size())); }
+
+void PutU32(char* at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) at[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+uint32_t GetU32(const unsigned char* at) {
+    return static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 | static_cast<uint32_t>(at[2]) << 16 |
+           static_cast<uint32_t>(at[3]) << 24;
+}
+
+void PutDouble(char* at, double d) {
+    uint64_t bits = 0;
+    std::memcpy(&bits, &d, sizeof bits);
+    for (int i = 0; i < 8; ++i) at[i] = static_cast<char>((bits >> (8 * i)) & 0xFF);
+}
+
+double GetDouble(const unsigned char* at) {
+    uint64_t bits = 0;
+    for (int i = 0; i < 8; ++i) bits |= static_cast<uint64_t>(at[i]) << (8 * i);
+    double d = 0;
+    std::memcpy(&d, &bits, sizeof d);
+    return d;
+}
+
+// An open index for lookups: the count, and records read one at a time.
+class IndexReader {
+public:
+    explicit IndexReader(const std::string& index) : file_(std::fopen(DeviceFilePath(index).c_str(), "rb")) {
+        unsigned char head[4];
+        if (file_ && std::fread(head, 1, 4, file_.get()) == 4) {
+            const auto n = static_cast<int32_t>(GetU32(head));
+            count_ = n > 0 ? n : 0;
+        }
+        name_ = index;
+    }
+    int32_t Count() const { return count_; }
+    ReplayIndexRecord Record(int32_t n) {
+        if (n < 1 || n > count_) {
+            throw platform::BenchError(platform::err::BadArgument,
+                                       "Record " + std::to_string(n) + " is not in the index " + name_);
+        }
+        unsigned char rec[kRecordSize];
+        if (std::fseek(file_.get(), static_cast<long>(kHeaderSize + kRecordSize * (n - 1)), SEEK_SET) != 0 ||
+            std::fread(rec, 1, kRecordSize, file_.get()) != kRecordSize) {
+            throw platform::BenchError(platform::err::FileIo,
+                                       "The index " + name_ + " ends before record " + std::to_string(n));
+        }
+        return {static_cast<int64_t>(GetU32(rec)), GetDouble(rec + 4)};
+    }
+
+private:
+    File file_;
+    int32_t count_ = 0;
+    std::string name_;
+};
+
+std::string ErrnoText() { return std::strerror(errno); }
+
+}  // namespace
+
+std::string ReplayIndexName(const std::string& log) {
+    return log.substr(0, log.size() >= 3 ? log.size() - 3 : 0) + "idx";
+}
+
+TimeIndexScanner::TimeIndexScanner(std::string pattern) : pattern_(std::move(pattern)) {}
+
+void TimeIndexScanner::Feed(const char* data, size_t size, std::vector<ReplayIndexRecord>& out) {
+    if (pattern_.empty()) {
+        offset_ += static_cast<int64_t>(size);
+        return;
+    }
+    const char first = pattern_[0];
+    size_t i = 0;
+    while (i < size) {
+        switch (state_) {
+            case State::Looking: {
+                // Most bytes are skipped here: let memchr find the next candidate.
+                const void* hit = std::memchr(data + i, first, size - i);
+                if (!hit) {
+                    i = size;
+                    break;
+                }
+                i = static_cast<size_t>(static_cast<const char*>(hit) - data);
+                start_ = offset_ + static_cast<int64_t>(i) + 1;
+                matched_ = 1;
+                ++i;
+                state_ = matched_ == pattern_.size() ? State::Time : State::Matching;
+                count_ = 0;
+                break;
+            }
+            case State::Matching:
+                if (data[i] == pattern_[matched_]) {
+                    if (++matched_ == pattern_.size()) {
+                        state_ = State::Time;
+                        count_ = 0;
+                    }
+                } else {
+                    state_ = State::Looking;  // this byte is not tried as a start
+                }
+                ++i;
+                break;
+            case State::Time: {
+                const char c = data[i];
+                if (c == ',') {
+                    ++i;
+                    break;
+                }
+                if (c < '0' || c > '9') {
+                    // No time here. A "$" begins another sentence: look at it again.
+                    state_ = State::Looking;
+                    if (c != first) ++i;
+                    break;
+                }
+                digits_[count_++] = c - '0';
+                ++i;
+                if (count_ == 6) {
+                    state_ = State::Looking;
+                    const int h = digits_[0] * 10 + digits_[1];
+                    const int m = digits_[2] * 10 + digits_[3];
+                    const int s = digits_[4] * 10 + digits_[5];
+                    if (h < 24 && m < 60 && s < 60) out.push_back({start_, (h * 3600 + m * 60 + s) / 86400.0});
+                }
+                break;
+            }
+        }
+    }
+    offset_ += static_cast<int64_t>(size);
+}
+
+TimeIndexBuild BuildTimeIndex(const std::string& log, std::string_view pattern, IndexProgress* progress,
+                              size_t block_size) {
+    const std::string log_path = DeviceFilePath(log);
+    const std::string index_path = DeviceFilePath(ReplayIndexName(log));
+    File in(std::fopen(log_path.c_str(), "rb"));
+    if (!in) throw platform::BenchError(platform::err::FileNotFound, "Cannot read the log " + log + ": " + ErrnoText());
+    std::error_code ec;
+    const auto length = static_cast<int64_t>(std::filesystem::file_size(log_path, ec));
+    if (ec) throw platform::BenchError(platform::err::FileIo, "Cannot read the log " + log + ": " + ec.message());
+
+    struct Hide {
+        IndexProgress* p;
+        ~Hide() {
+            if (p) p->SetVisible(false);
+        }
+    } hide{progress};
+    if (progress) {
+        progress->SetRange(0, std::max<int64_t>(length - 1, 0));  // an empty log still gives a valid range
+        progress->SetValue(0);
+        progress->SetVisible(true);
+    }
+
+    QSaveFile out(Local(index_path));
+    if (!out.open(QIODevice::WriteOnly)) {
+        throw platform::BenchError(platform::err::FileIo,
+                                   "Cannot write the index " + ReplayIndexName(log) + ": " + out.errorString().toStdString());
+    }
+    auto write = [&](const char* data, qint64 n) {
+        if (out.write(data, n) != n) {
+            throw platform::BenchError(platform::err::FileIo, "Cannot write the index " + ReplayIndexName(log) + ": " +
+                                                                  out.errorString().toStdString());
+        }
+    };
+    char head[4];
+    PutU32(head, 0);
+    write(head, 4);
+
+    TimeIndexScanner scanner{std::string(pattern)};
+    TimeIndexBuild result;
+    std::vector<ReplayIndexRecord> found;
+    std::string packed;
+    std::vector<char> block(std::max<size_t>(block_size, 1));
+    int64_t records = 0;
+    for (;;) {
+        const size_t got = std::fread(block.data(), 1, block.size(), in.get());
+        if (got == 0) {
+            if (std::ferror(in.get()))
+                throw platform::BenchError(platform::err::FileIo, "Cannot read the log " + log + ": " + ErrnoText());
+            break;
+        }
+        found.clear();
+        scanner.Feed(block.data(), got, found);
+        packed.clear();
+        for (const ReplayIndexRecord& r : found) {
+            if (r.Position > kMaxIndexedPosition || records == INT32_MAX) {
+                result.Truncated = true;
+                break;
+            }
+            char rec[kRecordSize];
+            PutU32(rec, static_cast<uint32_t>(r.Position));
+            PutDouble(rec + 4, r.Time);
+            packed.append(rec, kRecordSize);
+            ++records;
+        }
+        if (!packed.empty()) write(packed.data(), static_cast<qint64>(packed.size()));
+        if (progress) progress->SetValue(scanner.Offset() - 1);
+        if (result.Truncated) break;
+    }
+    result.Records = static_cast<int32_t>(records);
+    PutU32(head, static_cast<uint32_t>(result.Records));
+    if (!out.seek(0)) throw platform::BenchError(platform::err::FileIo, "Cannot write the index " + ReplayIndexName(log));
+    write(head, 4);
+    if (!out.commit()) {
+        throw platform::BenchError(platform::err::FileIo, "Cannot write the index " + ReplayIndexName(log) + ": " +
+                                                              out.errorString().toStdString());
+    }
+    return result;
+}
+
+int32_t ReadIndexCount(const std::string& index) { return IndexReader(index).Count(); }
+
+ReplayIndexRecord ReadIndexRecord(const std::string& index, int32_t n) { return IndexReader(index).Record(n); }
+
+double ReadIndexTime(const std::string& index, int32_t n) { return ReadIndexRecord(index, n).Time; }
+
+int64_t FindOffsetForTime(const std::string& index, double t, int64_t& next) {
+    IndexReader r(index);
+    const int32_t n = r.Count();
+    if (n == 0) {
+        next = 1;
+        return 1;
+    }
+    const ReplayIndexRecord first = r.Record(1);
+    // One record per second from the first one; only the time of day of the
+    // difference counts.
+    int32_t k = std::clamp<int32_t>(SecondsOfDay(t - first.Time), 1, n);
+    ReplayIndexRecord rec = k == 1 ? first : r.Record(k);
+    if (t < rec.Time) {
+        while (t < rec.Time && k > 1) rec = r.Record(--k);
+    } else if (t > rec.Time) {
+        while (rec.Time < t && k < n) rec = r.Record(++k);
+    }
+    next = k < n ? r.Record(k + 1).Position : rec.Position;
+    return rec.Position;
+}
+
+IndexCheck CheckTimeIndex(const std::string& log, const std::string& index) {
+    namespace fs = std::filesystem;
+    const fs::path ip = DeviceFilePath(index);
+    std::error_code ec;
+    if (!fs::is_regular_file(ip, ec)) return IndexCheck::Missing;
+    const auto size = static_cast<int64_t>(fs::file_size(ip, ec));
+    if (ec || size < kHeaderSize) return IndexCheck::Damaged;
+    File f(std::fopen(ip.c_str(), "rb"));
+    unsigned char head[4];
+    if (!f || std::fread(head, 1, 4, f.get()) != 4) return IndexCheck::Damaged;
+    const auto n = static_cast<int32_t>(GetU32(head));
+    if (n < 0 || size < kHeaderSize + kRecordSize * static_cast<int64_t>(n)) return IndexCheck::Damaged;
+    std::error_code log_ec, index_ec;
+    const auto log_time = fs::last_write_time(DeviceFilePath(log), log_ec);
+    const auto index_time = fs::last_write_time(ip, index_ec);
+    if (!log_ec && !index_ec && index_time < log_time) return IndexCheck::Stale;
+    return IndexCheck::Current;
+}
+
+}  // namespace bench
