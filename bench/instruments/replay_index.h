@@ -40,9 +40,11 @@ public:
 
 // Finds the pattern and the six time digits after it in a byte stream that
 // may arrive in pieces of any size; the state carries over between pieces.
-// Commas after the pattern are skipped; the first six other characters must
-// be digits of a valid time (hh < 24, mm < 60, ss < 60), else the sentence
-// gets no record (a receiver without a fix sends an empty time field). A byte
+// The comma that separates the pattern from the time field is skipped (none
+// when the pattern ends in one); the field must then begin with six digits of
+// a valid time (hh < 24, mm < 60, ss < 60), else the sentence gets no record:
+// a receiver without a fix sends an empty time field, and a field shorter
+// than hhmmss is no time, whatever digits the next fields hold. A byte
 // that breaks the pattern itself is not tried as a new start ("$$GPGGA" gives
 // nothing), but a "$" in place of a time digit starts a new candidate, since
 // a time field never holds one.
@@ -60,8 +62,10 @@ private:
     State state_ = State::Looking;
     size_t matched_ = 0;
     int64_t start_ = 0;  // 1-based position of the candidate's first byte
+    int SeparatorsAfterPattern() const { return !pattern_.empty() && pattern_.back() == ',' ? 0 : 1; }
     int digits_[6] = {};
     int count_ = 0;
+    int separators_ = 0;  // commas still to skip before the time field
     int64_t offset_ = 0;
 };
 
@@ -85,13 +89,51 @@ int32_t ReadIndexCount(const std::string& index);
 double ReadIndexTime(const std::string& index, int32_t n);
 ReplayIndexRecord ReadIndexRecord(const std::string& index, int32_t n);
 
-// The position of the record for time of day `t`, starting from the guess of
-// one record per second: the first record at or after t when stepping
-// forward, the last at or before t when stepping back; record 1 for a time
-// before the log and record N for one after it. `next` is the position of
-// the following record, or the found record's own when it is the last. With
-// no records both are 1.
+// An index's records on the timeline of its log: seconds since the first
+// record, a day added at each midnight (a time of day that falls back by
+// more than half a day), so every second of a log that runs across midnight,
+// or for days, has its own place.
+class ReplayTimeline {
+public:
+    // Reads the whole index; a missing, unreadable or empty one has no records.
+    explicit ReplayTimeline(const std::string& index);
+    int32_t Count() const { return static_cast<int32_t>(records_.size()); }
+    // Record n, 1-based (a BenchError outside 1..Count()).
+    const ReplayIndexRecord& Record(int32_t n) const;
+    // The timeline second of record n: 0 for record 1.
+    int64_t Seconds(int32_t n) const;
+    // Time of day of record 1 in seconds (0 with no records).
+    int32_t FirstSecondOfDay() const { return first_of_day_; }
+    // The record for timeline second `s`, starting from the guess of one
+    // record per second: the first record at or after s when stepping
+    // forward, the last at or before s when stepping back; record 1 for a
+    // second before the log and the last record for one after it. 0 with no
+    // records.
+    int32_t Find(int64_t s) const;
+    // The timeline second of time of day `t` (a date-time): its first
+    // occurrence from record 1 on, or, when that lies past the log's end, the
+    // nearer of "before the log" (negative) and "after it".
+    int64_t SecondsOfTime(double t) const;
+
+private:
+    std::string name_;
+    std::vector<ReplayIndexRecord> records_;
+    std::vector<int64_t> seconds_;
+    int32_t first_of_day_ = 0;
+};
+
+// The position of the record for time of day `t` on the log's timeline
+// (ReplayTimeline::SecondsOfTime, then Find). `next` is the position of the
+// following record, or the found record's own when it is the last. With no
+// records both are 1.
 int64_t FindOffsetForTime(const std::string& index, double t, int64_t& next);
+
+// Where the second that begins at 1-based `position` of `log` ends (the
+// 1-based position after its last byte) when no record of the index follows
+// it: at the next sentence of `pattern` with a valid time, at the end of the
+// log, or `limit` bytes on, whichever comes first. Reads at most `limit`
+// bytes. A log that cannot be read is a BenchError.
+int64_t LastSecondEnd(const std::string& log, int64_t position, std::string_view pattern, int64_t limit);
 
 enum class IndexCheck {
     Current,  // present and whole, and not older than the log
