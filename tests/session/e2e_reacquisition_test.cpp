@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench/devices/comm_window.h"
+#include "bench/devices/system_log.h"
 #include "bench/devices/timing.h"
 #include "bench/instruments/sim_mng.h"
 #include "bench/session/benchtop.h"
@@ -192,9 +193,10 @@ TEST(ReacquisitionEndToEnd, TwoLevelsTwoTrialsOnTwoReceiversAgainstTheSimulator)
                 ASSERT_GE(o.tracked_ms.size(), 2u);
                 const int64_t clock_start = rcv.EpochSentMs(on_second);
                 ASSERT_GE(clock_start, 0);
-                // Two stable epochs wanted: the bench counts from the epoch of
-                // the switch-on second to the second tracked epoch, less two.
-                const double expected = (o.tracked_ms[1] - clock_start) / 1000.0 - 2;
+                // From the epoch of the switch-on second to the receiver's
+                // first tracked epoch: when it tracked again, however many
+                // stable epochs the goal then waited for.
+                const double expected = (o.tracked_ms[0] - clock_start) / 1000.0;
                 EXPECT_NEAR(measured, expected, test::kRealClockMargin) << lines[static_cast<size_t>(t)];
                 EXPECT_EQ(f[3], "% " + bench::MakeTimeStringFromSeconds(on_second) + "% " + std::to_string(t + 1));
                 EXPECT_EQ((o.on_ms - rcv.EpochSentMs(on_second)) / 1000, 0) << "the switch-on second";
@@ -208,6 +210,164 @@ TEST(ReacquisitionEndToEnd, TwoLevelsTwoTrialsOnTwoReceiversAgainstTheSimulator)
     ASSERT_EQ(grids.count("-135"), 1u);
     for (const auto& [lvl, cells] : grids)
         for (const std::string& cell : cells) EXPECT_FALSE(cell.empty()) << "level " << lvl;
+
+    top.reset();
+    receivers.clear();
+    dialogs_test::ResetPrompts();
+}
+
+// Receivers that lose every satellite within the switch-off second itself
+// (their epoch comes late in the second, after the switch): the goal is
+// still what they tracked while the signal was on, and it is reached only
+// once they track again after the switch-on. One that never tracks again
+// within the longest TTFF is a failed trial, never a time.
+TEST(ReacquisitionEndToEnd, ASignalLostWithinItsSwitchOffSecondIsTimedFromTheFirstEpochTrackedAgain) {
+    dialogs_test::ResetPrompts();
+    test::TempHome home;
+    test::FakeSimServer server(0);
+    server.SetStatus(4);
+
+    std::vector<std::unique_ptr<test::SignalReceiver>> receivers;
+    for (int s = 0; s < 2; ++s) {
+        test::SignalReceiver::Plan plan;
+        plan.loss_epochs = 0;
+        plan.latency_ms = 300;  // the switch comes first in its second
+        plan.hot_ms = 200;
+        plan.reacquire_ms = s == 0 ? 2000 : 3600 * 1000;
+        receivers.push_back(std::make_unique<test::SignalReceiver>(plan));
+        receivers.back()->RegisterPort(3 + s);
+        test::SignalReceiver* r = receivers.back().get();
+        server.OnSignal([r](bool on) { r->Signal(on); });
+    }
+    // One trial, 4 satellites for 3 epochs, one level, the signal off 3 s.
+    const bench::SystemConfig c = test::HotReceiversWithSimulator(
+        server.Port(), "REACQUISITION,1,1,0,0,4,3,0,-1,0,-120,-130,-130,0,3,0,0,0,0,0,0,,,0,0,0");
+    ASSERT_TRUE(bench::SaveSystemConfig(home.File("Config.dat"), c).ok);
+
+    bench::CommWindowFactory factory;
+    auto top = std::make_unique<bench::Benchtop>(factory);
+    top->show();
+    dialogs_test::Click(&top->ConfigDialog(), "Save_Command");
+    auto* w0 = dynamic_cast<bench::CommWindow*>(top->NmeaWindow(0));
+    auto* w1 = dynamic_cast<bench::CommWindow*>(top->NmeaWindow(1));
+    ASSERT_NE(w0, nullptr);
+    ASSERT_NE(w1, nullptr);
+    top->SetMaxAcceptableTTFF(8);
+    ASSERT_TRUE(test::WaitFor([&] { return w0->State().GGACount > 1 && w1->State().GGACount > 1; }, 4000));
+
+    top->findChild<QAction*>("exectest")->trigger();
+    ASSERT_TRUE(top->SessionRunning());
+    top->Engine().Run().SignalCycleSeconds = 6;  // the settle time, shortened
+    ASSERT_TRUE(test::WaitFor([&] { return !top->SessionRunning(); }, 120000))
+        << "waited for the session's end: " << top->StatusText(1) << " / " << top->StatusText(2);
+    EXPECT_EQ(top->StatusText(1), "Test Session Completed");
+
+    const QStringList sessions =
+        QDir(QString::fromStdString(home.File("GPS_TEST"))).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_EQ(sessions.size(), 1);
+    const std::string root = home.File("GPS_TEST/" + sessions[0].toStdString());
+    auto results = [&](int s) {
+        const std::string folder = root + "/RCV" + std::to_string(s + 1);
+        const std::string file = FindFile(folder, "_Results_PW-130.txt");
+        EXPECT_FALSE(file.empty()) << "no results file in " << folder;
+        return Lines(test::ReadFileBytes(file));
+    };
+
+    // The receiver that tracks again: from its switch-on epoch to its first
+    // tracked one.
+    const test::SignalReceiver& back = *receivers[0];
+    ASSERT_EQ(back.Outages().size(), 1u);
+    const test::SignalReceiver::Outage& o = back.Outages()[0];
+    ASSERT_GE(o.lost_ms, 0);
+    EXPECT_LT(o.lost_ms - o.off_ms, 1000) << "satellites lost within the switch-off second";
+    const Strings got = results(0);
+    ASSERT_EQ(got.size(), 1u);
+    const Strings f = Fields(got[0], '\t');
+    ASSERT_GE(f.size(), 5u) << got[0];
+    ASSERT_GT(platform::ReadLenient(f[0]), 0) << "a time taken before the receiver tracked again: " << got[0];
+    ASSERT_FALSE(o.tracked_ms.empty());
+    const int32_t on_second = static_cast<int32_t>(platform::ReadLenient(f[2]));
+    const int64_t from = back.EpochSentMs(on_second);
+    ASSERT_GE(from, 0);
+    const double truth = (o.tracked_ms[0] - from) / 1000.0;
+    EXPECT_GT(truth, 1.5);
+    EXPECT_NEAR(platform::ReadLenient(f[0]), truth, test::kRealClockMargin) << got[0];
+    EXPECT_EQ(f[1], "8") << "the satellites tracked before the switch-off";
+
+    // The one that never tracks again: failed, in its results and its tables.
+    const Strings failed = results(1);
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_EQ(Fields(failed[0], '\t')[0], "-1") << failed[0];
+    const std::string folder = root + "/RCV2";
+    const Strings t2a = Lines(test::ReadFileBytes(FindFile(folder, "_Results_T2A.csv")));
+    ASSERT_EQ(t2a.size(), 2u);
+    EXPECT_EQ(t2a[1].substr(0, 5), "-1,1,") << t2a[1];
+
+    top.reset();
+    receivers.clear();
+    dialogs_test::ResetPrompts();
+}
+
+// Stop while the receivers track again: the trial is written with what each
+// receiver got (a time for one that tracked again, failed for one that did
+// not), and the system log says where the session stopped.
+TEST(ReacquisitionEndToEnd, StopWhileTrackingAgainWritesTheTrialAndSaysWhere) {
+    dialogs_test::ResetPrompts();
+    test::TempHome home;
+    test::FakeSimServer server(0);
+    server.SetStatus(4);
+    std::vector<std::unique_ptr<test::SignalReceiver>> receivers;
+    for (int s = 0; s < 2; ++s) {
+        test::SignalReceiver::Plan plan;
+        plan.hot_ms = 200;
+        plan.reacquire_ms = s == 0 ? 1000 : 3600 * 1000;
+        receivers.push_back(std::make_unique<test::SignalReceiver>(plan));
+        receivers.back()->RegisterPort(3 + s);
+        test::SignalReceiver* r = receivers.back().get();
+        server.OnSignal([r](bool on) { r->Signal(on); });
+    }
+    const bench::SystemConfig c = test::HotReceiversWithSimulator(
+        server.Port(), "REACQUISITION,1,2,0,0,4,2,0,-1,0,-120,-130,-130,0,3,0,0,0,0,0,0,,,0,0,0");
+    ASSERT_TRUE(bench::SaveSystemConfig(home.File("Config.dat"), c).ok);
+
+    bench::CommWindowFactory factory;
+    auto top = std::make_unique<bench::Benchtop>(factory);
+    top->show();
+    dialogs_test::Click(&top->ConfigDialog(), "Save_Command");
+    auto* w0 = dynamic_cast<bench::CommWindow*>(top->NmeaWindow(0));
+    auto* w1 = dynamic_cast<bench::CommWindow*>(top->NmeaWindow(1));
+    ASSERT_NE(w0, nullptr);
+    ASSERT_NE(w1, nullptr);
+    top->SetMaxAcceptableTTFF(120);
+    ASSERT_TRUE(test::WaitFor([&] { return w0->State().GGACount > 1 && w1->State().GGACount > 1; }, 4000));
+    top->findChild<QAction*>("exectest")->trigger();
+    ASSERT_TRUE(top->SessionRunning());
+    top->Engine().Run().SignalCycleSeconds = 6;
+    ASSERT_TRUE(test::WaitFor([&] { return top->Engine().PowerSubState == 9 && w0->IsTestCompleted(); }, 90000))
+        << "waited for the first receiver to track again: " << top->StatusText(1);
+    const double measured = platform::RoundDecimals(w0->GetTTFF(), 2);
+    ASSERT_FALSE(w1->IsTestCompleted());
+
+    top->findChild<QAction*>("StopTesting")->trigger();
+    EXPECT_FALSE(top->SessionRunning());
+
+    const QStringList sessions =
+        QDir(QString::fromStdString(home.File("GPS_TEST"))).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_EQ(sessions.size(), 1);
+    const std::string root = home.File("GPS_TEST/" + sessions[0].toStdString());
+    const Strings tracked = Lines(test::ReadFileBytes(FindFile(root + "/RCV1", "_Results_PW-130.txt")));
+    ASSERT_EQ(tracked.size(), 1u);
+    EXPECT_EQ(Fields(tracked[0], '\t')[0], platform::NumberToText(measured)) << tracked[0];
+    EXPECT_EQ(Lines(test::ReadFileBytes(FindFile(root + "/RCV2", "_Results_PW-130.txt"))),
+              Strings{"-1\t0\t0\t% 00:00:00% 1\t\r\n"});
+    const Strings t2a = Lines(test::ReadFileBytes(FindFile(root + "/RCV2", "_Results_T2A.csv")));
+    ASSERT_EQ(t2a.size(), 2u);
+    EXPECT_EQ(t2a[1].substr(0, 5), "-1,1,") << t2a[1];
+    const std::string log = test::ReadFileBytes(bench::SystemLogPath());
+    EXPECT_NE(log.find("Test session stopped: Stop was chosen during REACQUISITION test, trial 1 of 2, power level "
+                       "-130; RCV1: " + platform::NumberToText(measured) + " s, RCV2: failed (-1)\r\n"),
+              std::string::npos)
+        << log;
 
     top.reset();
     receivers.clear();
