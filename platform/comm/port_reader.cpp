@@ -1,5 +1,6 @@
 #include "platform/comm/port_reader.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -126,11 +127,15 @@ std::string PortReader::Loss() const {
 void PortReader::Run() {
     AskForPromptWakeUps();
     std::string buffer(kReadSize, '\0');
-    // A batched reader's wake-up that waits for its gap to pass.
+    // A batched reader's wake-up that waits for the bytes to pause.
     bool wake_owed = false;
+    bool quiet = false;      // a look at the port since the last read found nothing
+    bool full_read = false;  // the last read filled the buffer: more is likely there
     int64_t woken_at = INT64_MIN / 2;
+    int64_t owed_since = 0;  // the first read not yet told
     auto wake = [&] {
         wake_owed = false;
+        quiet = false;
         woken_at = SteadyUs();
         wake_();
     };
@@ -141,6 +146,7 @@ void PortReader::Run() {
         }
         wake();
     };
+    auto whole_ms = [](int64_t us) { return static_cast<int>((us + 999) / 1000); };
     int idle_wakeups = 0;  // in a row, with neither bytes nor a loss
     while (!stop_) {
         // A descriptor that says "readable" and then has nothing, again and
@@ -155,12 +161,29 @@ void PortReader::Run() {
             held_ = held;
         }
         int timeout_ms = -1;
+        bool looking = false;  // whether the port has bytes, without waiting for them
         if (wake_owed) {
-            const int64_t left_us = woken_at + kBatchGapUs - SteadyUs();
-            if (left_us <= 0) {
+            // Told once the bytes pause, or have waited long enough, but
+            // never sooner than a gap after the last wake-up.
+            const int64_t now = SteadyUs();
+            const int64_t due = std::max(quiet ? now : owed_since + kFloodGapUs, woken_at + kBatchGapUs);
+            if (due <= now) {
                 wake();
+            } else if (!quiet && !held) {
+                // While bytes keep coming they gather in the system's buffer
+                // for a while and are read together: a peer that writes a
+                // byte at a time does not wake this thread, and through it
+                // every other on its processor, once a byte. Only a stop or
+                // room again ends the nap early; after a full read the rest
+                // is read at once.
+                if (!full_read) {
+                    pollfd nap{pipe_[0], POLLIN, 0};
+                    ::poll(&nap, 1, whole_ms(std::min(due - now, kQuietUs)));
+                }
+                looking = true;
+                timeout_ms = 0;
             } else {
-                timeout_ms = static_cast<int>((left_us + 999) / 1000);
+                timeout_ms = whole_ms(due - now);
             }
         }
         pollfd fds[2] = {{pipe_[0], POLLIN, 0}, {fd_, POLLIN, 0}};
@@ -180,7 +203,11 @@ void PortReader::Run() {
         if (stop_) return;
         if (held) continue;
         const short ev = fds[1].revents;
-        if (ev == 0) continue;
+        if (ev == 0) {
+            // Nothing came during a nap: the bytes paused.
+            if (looking) quiet = true;
+            continue;
+        }
         ++idle_wakeups;
         if (ev & POLLNVAL) {
             lost("the port's descriptor is no longer valid");
@@ -204,10 +231,19 @@ void PortReader::Run() {
                     }
                 }
                 idle_wakeups = 0;
-                if (mode_ == Chunks::EachRead || SteadyUs() - woken_at >= kBatchGapUs)
+                if (mode_ == Chunks::EachRead) {
                     wake();
-                else
+                    continue;
+                }
+                const int64_t now = SteadyUs();
+                full_read = got == buffer.size();
+                quiet = false;
+                if (!wake_owed && now - woken_at >= kBatchGapUs) {
+                    wake();
+                } else {
+                    if (!wake_owed) owed_since = now;
                     wake_owed = true;
+                }
                 continue;
             }
             if (n < 0 && (errno == EAGAIN || errno == EINTR) && !(ev & (POLLHUP | POLLERR))) continue;

@@ -34,12 +34,17 @@ public:
     // with its own stamp, and `wake` follows each. `Batched`, for a link
     // whose arrival moments nobody measures: a read joins the chunk still
     // waiting (up to kReadSize bytes), and `wake` comes at once after a
-    // quiet spell but at most once per kBatchGapUs while bytes keep coming,
-    // so a peer that writes a byte at a time wakes the taker a few hundred
-    // times a second, not once a byte.
+    // quiet spell. While bytes keep coming the reader reads them every
+    // kQuietUs rather than as each arrives, and `wake` waits until a look
+    // finds nothing new, or kFloodGapUs at most, and never comes sooner
+    // than kBatchGapUs after the one before: a peer that writes a byte at a
+    // time wakes the taker about ten times a second, not once a byte, and
+    // its last bytes are taken a few milliseconds after it stops.
     enum class Chunks { EachRead, Batched };
     static constexpr size_t kReadSize = 64 * 1024;
     static constexpr int64_t kBatchGapUs = 10000;
+    static constexpr int64_t kQuietUs = 2000;
+    static constexpr int64_t kFloodGapUs = 100000;
 
     // Starts reading `fd` at once. `clock` stamps the chunks.
     PortReader(int fd, std::function<void()> wake, const Clock& clock = SystemClock::Instance(),
