@@ -64,3 +64,50 @@ TEST(PortInboxBatched, AByteAtATimeComesWholeInOrderInFewTurnsAndTheCloseLast) {
     EXPECT_LE(turns, static_cast<int>(elapsed_us / PortReader::kBatchGapUs + sent.size() / PortInbox::kShareBytes) + 2)
         << "in " << elapsed_us / 1000 << " ms";
 }
+
+// A writer that sends a byte at a time, stops for a while, sends more and
+// then stops without closing: everything it sent reaches the GUI thread
+// while the line stays open (nothing waits for more bytes or a close to be
+// told), in order; the close, once it comes, comes last.
+TEST(PortInboxBatched, WhatABytewiseWriterSentIsAllTakenWhileItsLineStaysOpen) {
+    test::EnsureApp();
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+    std::string first, second;
+    for (int k = 0; first.size() < 20000; ++k) first += std::to_string(k) + ";";
+    for (int k = 0; second.size() < 3000; ++k) second += std::to_string(k) + ",";
+
+    std::string got, lost;
+    size_t got_at_loss = 0;
+    PortInbox inbox(
+        [&] {
+            for (const ReceivedChunk& c : inbox.Take()) got += c.Bytes;
+        },
+        [&](const std::string& cause) {
+            lost = cause;
+            got_at_loss = got.size();
+        });
+    inbox.Start(fds[0], PortReader::Chunks::Batched);
+    auto bytewise = [&](const std::string& bytes) {
+        std::thread writer([&] {
+            for (char ch : bytes)
+                if (::write(fds[1], &ch, 1) != 1) return;
+        });
+        writer.join();
+    };
+    bytewise(first);
+    ASSERT_TRUE(test::WaitFor([&] { return got.size() >= first.size(); }, 30000))
+        << got.size() << " of " << first.size() << " bytes while the line is open";
+    bytewise(second);
+    ASSERT_TRUE(test::WaitFor([&] { return got.size() >= first.size() + second.size(); }, 30000))
+        << got.size() - first.size() << " of " << second.size() << " bytes after the pause";
+    EXPECT_EQ(got, first + second) << "every byte once, in order";
+    EXPECT_EQ(lost, "") << "the line is still open";
+
+    ::close(fds[1]);
+    ASSERT_TRUE(test::WaitFor([&] { return !lost.empty(); }, 30000)) << "the close is not told";
+    EXPECT_EQ(got_at_loss, first.size() + second.size());
+    EXPECT_EQ(lost, "the device hung up");
+    inbox.Stop();
+    ::close(fds[0]);
+}
