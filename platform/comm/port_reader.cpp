@@ -125,7 +125,10 @@ std::string PortReader::Loss() const {
 }
 
 void PortReader::Run() {
-    AskForPromptWakeUps();
+    // A batched reader's moments are nobody's measure, and ahead of the
+    // windows' thread it would only take its processor from it each time
+    // it wakes.
+    if (mode_ == Chunks::EachRead) AskForPromptWakeUps();
     std::string buffer(kReadSize, '\0');
     // A batched reader's wake-up that waits for the bytes to pause.
     bool wake_owed = false;

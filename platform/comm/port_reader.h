@@ -39,7 +39,8 @@ public:
     // finds nothing new, or kFloodGapUs at most, and never comes sooner
     // than kBatchGapUs after the one before: a peer that writes a byte at a
     // time wakes the taker about ten times a second, not once a byte, and
-    // its last bytes are taken a few milliseconds after it stops.
+    // its last bytes are taken a few milliseconds after it stops. A batched
+    // reader runs at the thread's own priority.
     enum class Chunks { EachRead, Batched };
     static constexpr size_t kReadSize = 64 * 1024;
     static constexpr int64_t kBatchGapUs = 10000;
