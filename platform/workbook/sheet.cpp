@@ -19,7 +19,9 @@ void Sheet::SetName(std::string_view name) {
     if (name == name_) return;
     parent_->CheckNewName(this, name);
     name_ = std::string(name);
-    parent_->Changed();
+    // Formulas read worksheets alone: a chart sheet's name changes no result.
+    if (kind_ == Kind::Worksheet) parent_->Changed();
+    else parent_->FormatChanged();
 }
 
 int Sheet::Index() const { return parent_->PositionOf(this) + 1; }

@@ -233,3 +233,22 @@ TEST(FormulaResults, WrittenToTheFileAsTheyAreAfterTheLastChange) {
     });
     EXPECT_EQ(seen, 1);
 }
+
+TEST(FormulaResults, FollowAWorksheetThatTakesAChartSheetsName) {
+    Book b;
+    b.F("A1", "=Plot!A1+1");
+    Chart& chart = b.wb.AddChart();
+    chart.Location(xl::LocationAsNewSheet, "Plot");
+    // A chart sheet holds no cells for a formula.
+    EXPECT_TRUE(b.At("A1").IsError());
+    b.wb.Sheets("Plot").SetName("Drawn");
+    EXPECT_TRUE(b.At("A1").IsError());
+    Worksheet& plot = b.wb.AddWorksheet();
+    plot.GetRange("A1").SetValue(Value(3.0));
+    plot.SetName("Plot");
+    EXPECT_EQ(b.N("A1"), 4);
+    plot.MoveBefore(b.wb.Sheets(1));
+    EXPECT_EQ(b.N("A1"), 4);
+    plot.GetRange("A1").SetValue(Value(5.0));
+    EXPECT_EQ(b.N("A1"), 6);
+}
