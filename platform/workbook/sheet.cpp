@@ -559,7 +559,6 @@ void Worksheet::AutoFitColumns(int col1, int col2, int row1, int row2) {
         // Most cells have no format of their own: their column's is worked
         // out once, not per cell.
         const Style columnStyle = EffectiveStyle(0, c);
-        const bool plainRows = rowStyles_.empty();
         cells_.ForEachIn(Area::Make(row1, c, row2, c), [&](int r, int, const CellStore::Slot& slot) {
             if (!slot.HasContent()) return;
             if (!merges_.empty()) {
@@ -568,13 +567,18 @@ void Worksheet::AutoFitColumns(int col1, int col2, int row1, int row2) {
             }
             Style own;
             const Style* st = &columnStyle;
-            if (!plainRows || slot.style() != 0) {
+            if (slot.style() != 0 || (!rowStyles_.empty() && rowStyles_.count(r))) {
                 own = EffectiveStyle(r, c);
                 st = &own;
             }
             double factor = st->fontSize.value_or(11.0) / 11.0 * (st->bold.value_or(false) ? 1.1 : 1.0);
             // Character count times the font's relative width, plus the cell margins.
             auto width = [&](size_t chars) { return std::ceil((static_cast<double>(chars) * factor + 0.71) * 7.0) / 7.0; };
+            // A text shows as it is, whatever the format.
+            if (slot.kind() == CellStore::Kind::Text) {
+                best = std::max(best, width(Utf8Length(cells_.TextOf(slot))));
+                return;
+            }
             const Value v = Evaluate(slot, r, c);
             const bool general = !st->numberFormat || *st->numberFormat == "General" || *st->numberFormat == "@";
             // A number in General shows at most 11 characters: once the
