@@ -205,6 +205,10 @@ void Worksheet::ContentChanged(int col) {
     if (col >= 1) DepsOf(col).changedAt = at;
 }
 
+namespace {
+constexpr size_t kMostReadsNoted = 64;
+}  // namespace
+
 void Worksheet::NoteReads(int col, const CellStore::FormulaCell& f) {
     if (col < 1 || !f.program) return;
     ColumnDeps& d = DepsOf(col);
@@ -214,6 +218,15 @@ void Worksheet::NoteReads(int col, const CellStore::FormulaCell& f) {
         const int c1 = std::max(1, ref.area.col1), c2 = std::min(kMaxCols, ref.area.col2);
         for (ColumnReads& r : d.reads)
             if (r.sheet == ref.sheet && r.col1 <= c1 && r.col2 >= c2) return;
+        // A column of formulas reading many columns one by one: their span
+        // stands for them, so that noting stays short.
+        if (d.reads.size() >= kMostReadsNoted)
+            for (ColumnReads& r : d.reads)
+                if (r.sheet == ref.sheet) {
+                    r.col1 = std::min(r.col1, c1);
+                    r.col2 = std::max(r.col2, c2);
+                    return;
+                }
         d.reads.push_back(ColumnReads{ref.sheet, c1, c2});
     });
     d.lastProgram = f.program;

@@ -252,3 +252,15 @@ TEST(FormulaResults, FollowAWorksheetThatTakesAChartSheetsName) {
     plot.GetRange("A1").SetValue(Value(5.0));
     EXPECT_EQ(b.N("A1"), 6);
 }
+
+TEST(FormulaResults, FollowAnyOfManyColumnsOneColumnOfFormulasReads) {
+    Book b;
+    // Each row reads a column of its own, in a shape of its own.
+    for (int r = 1; r <= 200; ++r)
+        b.ws.Cells(r, 1).SetFormula("=" + ColumnLetters(r + 1) + "1*" + std::to_string(r));
+    for (int r = 1; r <= 200; ++r) EXPECT_EQ(b.ws.ValueAt(r, 1).Number(), 0);
+    for (int r : {1, 64, 65, 150, 200}) {
+        b.ws.Cells(1, r + 1).SetValue(Value(2.0));
+        EXPECT_EQ(b.ws.ValueAt(r, 1).Number(), 2.0 * r) << r;
+    }
+}
