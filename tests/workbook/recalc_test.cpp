@@ -264,3 +264,20 @@ TEST(FormulaResults, FollowAnyOfManyColumnsOneColumnOfFormulasReads) {
         EXPECT_EQ(b.ws.ValueAt(r, 1).Number(), 2.0 * r) << r;
     }
 }
+
+TEST(FormulaResults, FollowChangesThroughR1C1FormulasAndTheMathFunctions) {
+    Book b;
+    b.Set("A1", 1);
+    b.Set("A2", 1);
+    // ATAN2(x, y): the angle of the point (A1, A2).
+    b.ws.GetRange("C2").SetFormulaR1C1("=ROUND(DEGREES(ATAN2(R1C1,RC[-2])),3)");
+    b.ws.GetRange("D2").SetFormulaR1C1("=COUNT(R1C1:R3C1)+RADIANS(R[-1]C[-3])*0");
+    EXPECT_EQ(b.N("C2"), 45);
+    EXPECT_EQ(b.N("D2"), 2);
+    b.Set("A2", 0);
+    b.Set("A3", 7);
+    EXPECT_EQ(b.N("C2"), 0);
+    EXPECT_EQ(b.N("D2"), 3);
+    b.Set("A1", 0);
+    EXPECT_TRUE(b.At("C2").IsError());
+}
