@@ -67,6 +67,7 @@ public:
     // --- content
     Value Constant(const Slot& s) const;  // the value of a cell without a formula
     const FormulaCell& FormulaOf(const Slot& s) const { return formulas_[s.index]; }
+    const std::string& TextOf(const Slot& s) const { return texts_[s.index]; }  // of a Text slot
     void SetConstant(int row, int col, const Value& v);
     void SetFormula(int row, int col, FormulaCell f);
     // Takes the content away; a cell without a format of its own goes when `dropBare`.

@@ -59,6 +59,10 @@ public:
     // Evaluates for a host `dRow` rows and `dCol` columns from the cell the
     // formula was read for, as a formula of the same shape there reads.
     Value Evaluate(RefResolver& resolver, int dRow, int dCol) const;
+    // Every reference the formula holds, whether its branch is taken or not,
+    // as it reads for a host `dRow` rows and `dCol` columns from the cell it
+    // was read for.
+    void ForEachReference(int dRow, int dCol, const std::function<void(const SheetArea&)>& visit) const;
 
     struct Node;
     friend class FormulaShapes;

@@ -342,6 +342,17 @@ SheetArea Formula::Node::RefAt(int dRow, int dCol) const {
     return {text, a};
 }
 
+namespace {
+void VisitReferences(const Formula::Node& n, int dRow, int dCol, const std::function<void(const SheetArea&)>& visit) {
+    if (n.kind == Formula::Node::Kind::Ref) visit(n.RefAt(dRow, dCol));
+    for (const auto& k : n.kids) VisitReferences(*k, dRow, dCol, visit);
+}
+}  // namespace
+
+void Formula::ForEachReference(int dRow, int dCol, const std::function<void(const SheetArea&)>& visit) const {
+    if (root_) VisitReferences(*root_, dRow, dCol, visit);
+}
+
 Value Formula::Evaluate(RefResolver& resolver, int dRow, int dCol) const {
     Evaluator ev(resolver, dRow, dCol);
     Value v = ev.Scalar(*root_);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 namespace workbook {
 
@@ -18,7 +19,9 @@ void Sheet::SetName(std::string_view name) {
     if (name == name_) return;
     parent_->CheckNewName(this, name);
     name_ = std::string(name);
-    parent_->Changed();
+    // Formulas read worksheets alone: a chart sheet's name changes no result.
+    if (kind_ == Kind::Worksheet) parent_->Changed();
+    else parent_->FormatChanged();
 }
 
 int Sheet::Index() const { return parent_->PositionOf(this) + 1; }
@@ -178,18 +181,106 @@ Cell Worksheet::Materialise(const CellStore::Slot& slot) const {
 }
 
 void Worksheet::SetConstant(int row, int col, const Value& v) {
-    Changed();
+    ContentChanged(col);
     cells_.SetConstant(row, col, v);
 }
 
 void Worksheet::ClearContent(int row, int col) {
-    Changed();
+    ContentChanged(col);
     cells_.ClearContent(row, col, true);
 }
 
 void Worksheet::Erase(int row, int col) {
-    Changed();
+    ContentChanged(col);
     cells_.Erase(row, col);
+}
+
+Worksheet::ColumnDeps& Worksheet::DepsOf(int col) {
+    if (col > static_cast<int>(deps_.size())) deps_.resize(col);
+    return deps_[col - 1];
+}
+
+void Worksheet::ContentChanged(int col) {
+    const uint64_t at = Parent().CellsChanged();
+    if (col >= 1) DepsOf(col).changedAt = at;
+}
+
+namespace {
+constexpr size_t kMostReadsNoted = 64;
+}  // namespace
+
+void Worksheet::NoteReads(int col, const CellStore::FormulaCell& f) {
+    if (col < 1 || !f.program) return;
+    ColumnDeps& d = DepsOf(col);
+    // The columns a reference reads move with its host's column alone.
+    if (d.lastProgram == f.program && d.lastDCol == f.dCol) return;
+    f.program->ForEachReference(f.dRow, f.dCol, [&](const SheetArea& ref) {
+        const int c1 = std::max(1, ref.area.col1), c2 = std::min(kMaxCols, ref.area.col2);
+        for (ColumnReads& r : d.reads)
+            if (r.sheet == ref.sheet && r.col1 <= c1 && r.col2 >= c2) return;
+        // A column of formulas reading many columns one by one: their span
+        // stands for them, so that noting stays short.
+        if (d.reads.size() >= kMostReadsNoted)
+            for (ColumnReads& r : d.reads)
+                if (r.sheet == ref.sheet) {
+                    r.col1 = std::min(r.col1, c1);
+                    r.col2 = std::max(r.col2, c2);
+                    return;
+                }
+        d.reads.push_back(ColumnReads{ref.sheet, c1, c2});
+    });
+    d.lastProgram = f.program;
+    d.lastDCol = f.dCol;
+}
+
+void Worksheet::NoteAllReads() {
+    // Without a formula noted there is none to note again.
+    if (std::none_of(deps_.begin(), deps_.end(), [](const ColumnDeps& d) { return d.lastProgram != nullptr; })) return;
+    for (ColumnDeps& d : deps_) {
+        d.reads.clear();
+        d.lastProgram.reset();
+    }
+    cells_.ForEachByRow([&](int, int c, const CellStore::Slot& s) {
+        if (s.kind() == CellStore::Kind::Formula) NoteReads(c, cells_.FormulaOf(s));
+    });
+}
+
+const Worksheet* Worksheet::SheetNamed(const std::string& name) const {
+    if (name.empty()) return this;
+    const Sheet* s = Parent().FindSheet(name);
+    if (!s || s->kind() != Sheet::Kind::Worksheet) return nullptr;
+    return static_cast<const Worksheet*>(s);
+}
+
+uint64_t Worksheet::LatestChangeRead(int col) const {
+    const uint64_t gen = Parent().Generation();
+    // A column whose formulas' reads were never noted reads anything.
+    if (col < 1 || col > static_cast<int>(deps_.size()) || !deps_[col - 1].lastProgram) return gen;
+    const ColumnDeps& d = deps_[col - 1];
+    if (d.checkedAt == gen) return d.reachedChange;
+    // Every column reached through the reads, each once: a column that
+    // reads itself, or columns that read each other, end the walk.
+    uint64_t latest = 0;
+    std::set<std::pair<const Worksheet*, int>> seen;
+    std::vector<std::pair<const Worksheet*, int>> todo;
+    auto reach = [&](const Worksheet& from, const ColumnReads& r) {
+        const Worksheet* ws = from.SheetNamed(r.sheet);
+        if (!ws) return;
+        const int last = std::min(r.col2, static_cast<int>(ws->deps_.size()));
+        for (int c = r.col1; c <= last; ++c)
+            if (seen.emplace(ws, c).second) todo.emplace_back(ws, c);
+    };
+    for (const ColumnReads& r : d.reads) reach(*this, r);
+    while (!todo.empty()) {
+        const auto [ws, c] = todo.back();
+        todo.pop_back();
+        const ColumnDeps& x = ws->deps_[c - 1];
+        latest = std::max(latest, x.changedAt);
+        for (const ColumnReads& r : x.reads) reach(*ws, r);
+    }
+    d.checkedAt = gen;
+    d.reachedChange = latest;
+    return latest;
 }
 
 Value Worksheet::ValueAt(int row, int col) const {
@@ -198,11 +289,16 @@ Value Worksheet::ValueAt(int row, int col) const {
     return Evaluate(*slot, row, col);
 }
 
-Value Worksheet::Evaluate(const CellStore::Slot& slot, int, int) const {
+Value Worksheet::Evaluate(const CellStore::Slot& slot, int, int col) const {
     if (slot.kind() != CellStore::Kind::Formula) return cells_.Constant(slot);
     const CellStore::FormulaCell& cell = cells_.FormulaOf(slot);
     uint64_t gen = Parent().Generation();
     if (cell.computedAt == gen) return cell.value;
+    // Nothing it reads changed since: the result holds now too.
+    if (cell.computedAt != 0 && cell.computedAt >= Parent().AllStaleAt() && cell.computedAt >= LatestChangeRead(col)) {
+        cell.computedAt = gen;
+        return cell.value;
+    }
     // A formula that reaches itself gets 0, as a circular reference shows.
     if (cell.computing) return Value(0.0);
     cell.computing = true;
@@ -375,7 +471,8 @@ void Worksheet::PutFormula(int row, int col, std::string_view text, bool r1c1) {
     f.program = std::move(use.program);
     f.dRow = use.dRow;
     f.dCol = use.dCol;
-    Changed();
+    ContentChanged(col);
+    NoteReads(col, f);
     cells_.SetFormula(row, col, std::move(f));
 }
 
@@ -475,7 +572,6 @@ void Worksheet::AutoFitColumns(int col1, int col2, int row1, int row2) {
         // Most cells have no format of their own: their column's is worked
         // out once, not per cell.
         const Style columnStyle = EffectiveStyle(0, c);
-        const bool plainRows = rowStyles_.empty();
         cells_.ForEachIn(Area::Make(row1, c, row2, c), [&](int r, int, const CellStore::Slot& slot) {
             if (!slot.HasContent()) return;
             if (!merges_.empty()) {
@@ -484,13 +580,18 @@ void Worksheet::AutoFitColumns(int col1, int col2, int row1, int row2) {
             }
             Style own;
             const Style* st = &columnStyle;
-            if (!plainRows || slot.style() != 0) {
+            if (slot.style() != 0 || (!rowStyles_.empty() && rowStyles_.count(r))) {
                 own = EffectiveStyle(r, c);
                 st = &own;
             }
             double factor = st->fontSize.value_or(11.0) / 11.0 * (st->bold.value_or(false) ? 1.1 : 1.0);
             // Character count times the font's relative width, plus the cell margins.
             auto width = [&](size_t chars) { return std::ceil((static_cast<double>(chars) * factor + 0.71) * 7.0) / 7.0; };
+            // A text shows as it is, whatever the format.
+            if (slot.kind() == CellStore::Kind::Text) {
+                best = std::max(best, width(Utf8Length(cells_.TextOf(slot))));
+                return;
+            }
             const Value v = Evaluate(slot, r, c);
             const bool general = !st->numberFormat || *st->numberFormat == "General" || *st->numberFormat == "@";
             // A number in General shows at most 11 characters: once the
@@ -509,6 +610,7 @@ void Worksheet::AutoFitColumns(int col1, int col2, int row1, int row2) {
 void Worksheet::RemapColumns(const std::function<int(int)>& map) {
     Changed();
     cells_.RemapColumns(map);
+    NoteAllReads();
     RemapMerges([&map](int r, int c) { return std::make_pair(r, map(c)); });
 }
 
@@ -521,6 +623,7 @@ void Worksheet::RemapRows(const std::function<int(int)>& map) {
 void Worksheet::Remap(const std::function<std::pair<int, int>(int, int)>& map) {
     Changed();
     cells_.Remap(map);
+    NoteAllReads();
     RemapMerges(map);
 }
 
@@ -717,6 +820,7 @@ void Worksheet::Merge(const Area& area) {
             copy.program = f.program;
             copy.dRow = f.dRow;
             copy.dCol = f.dCol;
+            NoteReads(area.col1, copy);
             cells_.SetFormula(area.row1, area.col1, std::move(copy));
         } else {
             cells_.SetConstant(area.row1, area.col1, cells_.Constant(from));

@@ -231,7 +231,36 @@ public:
 private:
     void Changed() const;
     void FormatChanged() const;
+    // A change of the contents of column `col`.
+    void ContentChanged(int col);
     Value Evaluate(const CellStore::Slot& slot, int row, int col) const;
+    // What a formula result depends on, by column: when each column's
+    // contents last changed, and which columns its formulas read. A result
+    // is stale once a column its own column reads, directly or through the
+    // formulas there, changed after it was computed. Reads are kept while
+    // the cells stay where they are, even when the formula reading them
+    // goes: reading more than is read only costs a recomputation.
+    struct ColumnReads {
+        std::string sheet;  // as the formula names it; "" for this one
+        int col1, col2;
+    };
+    struct ColumnDeps {
+        uint64_t changedAt = 0;
+        std::vector<ColumnReads> reads;
+        // The last formula whose reads were noted: a column of formulas of
+        // one shape reads the same columns in every row.
+        std::shared_ptr<const Formula> lastProgram;
+        int lastDCol = 0;
+        // The latest change the column's formulas reach, as worked out at
+        // generation `checkedAt`.
+        mutable uint64_t checkedAt = 0, reachedChange = 0;
+    };
+    ColumnDeps& DepsOf(int col);
+    void NoteReads(int col, const CellStore::FormulaCell& f);
+    // After cells moved between columns.
+    void NoteAllReads();
+    uint64_t LatestChangeRead(int col) const;
+    const Worksheet* SheetNamed(const std::string& name) const;
     Cell Materialise(const CellStore::Slot& slot) const;
     // Applies `change` to the format of one cell, made when missing; `memo`
     // maps formats already changed in this call to their results.
@@ -261,6 +290,7 @@ private:
         std::vector<double> numbers;
     };
     mutable std::list<SortedArea> sorted_;  // the last few areas asked for
+    std::vector<ColumnDeps> deps_;  // per column from 1 at [0]
 };
 
 }  // namespace workbook

@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 namespace workbook {
 
@@ -68,12 +69,62 @@ bool Value::operator==(const Value& o) const {
 
 namespace {
 
+// A number whose shortest exact form has at most 10 significant digits
+// shows those digits: rounding it to 10 digits gives them back, as it lies
+// far nearer to them than half a step of the tenth digit. They are laid out
+// as "%.10g" lays them out, scientific below 1e-4 and from 1e10. False when
+// the number needs more digits, or is too small for full precision.
+bool ShortGeneralNumber(double x, std::string& out) {
+    if (!(std::fabs(x) >= std::numeric_limits<double>::min())) return false;
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific);
+    if (res.ec != std::errc()) return false;
+    const std::string_view sci(buf, static_cast<size_t>(res.ptr - buf));
+    const size_t e = sci.find('e');
+    if (e == std::string_view::npos) return false;
+    const bool negative = sci[0] == '-';
+    char digitsBuf[32];
+    size_t count = 0;
+    for (size_t i = negative ? 1 : 0; i < e; ++i)
+        if (sci[i] != '.') {
+            if (count == 10) return false;
+            digitsBuf[count++] = sci[i];
+        }
+    if (count == 0) return false;
+    const std::string_view digits(digitsBuf, count);
+    int exponent = 0;
+    if (std::from_chars(sci.data() + e + (sci[e + 1] == '+' ? 2 : 1), sci.data() + sci.size(), exponent).ec !=
+        std::errc())
+        return false;
+    if (exponent < -4 || exponent >= 10) {
+        out.assign(sci);  // the same digits, exponent and all
+        return true;
+    }
+    const int n = static_cast<int>(digits.size());
+    out.clear();
+    if (negative) out.push_back('-');
+    if (exponent < 0) {
+        out += "0.";
+        out.append(static_cast<size_t>(-exponent - 1), '0');
+        out += digits;
+    } else if (n <= exponent + 1) {
+        out += digits;
+        out.append(static_cast<size_t>(exponent + 1 - n), '0');
+    } else {
+        out += digits.substr(0, static_cast<size_t>(exponent + 1));
+        out.push_back('.');
+        out += digits.substr(static_cast<size_t>(exponent + 1));
+    }
+    return true;
+}
+
 // General shows at most 11 characters' worth of significant digits; to_chars
 // keeps the "." whatever the process locale.
 std::string GeneralNumber(double x) {
     if (x == 0) return "0";
-    char buf[64];
     std::string s;
+    if (ShortGeneralNumber(x, s) && s.size() <= kGeneralNumberChars) return s;
+    char buf[64];
     for (int prec = 10; prec >= 1; --prec) {
         auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::general, prec);
         s.assign(buf, res.ptr);

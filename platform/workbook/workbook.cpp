@@ -136,7 +136,8 @@ void Workbook::MoveSheet(const Sheet* sheet, int newPos) {
     sheets_.erase(sheets_.begin() + pos);
     newPos = std::clamp(newPos, 0, static_cast<int>(sheets_.size()));
     sheets_.insert(sheets_.begin() + newPos, std::move(s));
-    Changed();
+    // No formula reads the order of the sheets.
+    FormatChanged();
 }
 
 void Workbook::Activate() {

@@ -99,10 +99,24 @@ public:
     std::string Caption() const { return caption_.empty() ? Name() : caption_; }
     void Activate();
 
-    // Bumped by every change; formula results computed at an older
-    // generation are recomputed when read.
+    // Bumped by every change. A change of the workbook's shape (sheets
+    // added, renamed or taken away, cells moved) leaves every formula result
+    // older than it to be recomputed when read; a change of cells only
+    // those results that read the cells' columns, directly or through other
+    // formulas (see Worksheet).
     uint64_t Generation() const { return generation_; }
-    void Changed() { ++generation_; saved_ = false; }
+    void Changed() {
+        ++generation_;
+        allStaleAt_ = generation_;
+        saved_ = false;
+    }
+    // Results computed before this generation are stale, whatever they read.
+    uint64_t AllStaleAt() const { return allStaleAt_; }
+    // A change of cell contents; the generation it happened at.
+    uint64_t CellsChanged() {
+        saved_ = false;
+        return ++generation_;
+    }
     // A change no formula can see (formats, widths, hidden columns, charts):
     // the workbook needs saving, its results stay valid.
     void FormatChanged() { saved_ = false; }
@@ -133,6 +147,7 @@ private:
     std::string untitled_;
     std::string caption_;
     uint64_t generation_ = 1;
+    uint64_t allStaleAt_ = 1;
     bool saved_ = false;
     int nextSheet_ = 1, nextChart_ = 1;
 };

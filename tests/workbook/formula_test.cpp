@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <functional>
+#include <random>
 #include <string>
 #include <numeric>
 
@@ -481,4 +483,36 @@ TEST(NumberDisplay, FormatsUsedForWidths) {
     EXPECT_EQ(DisplayText(Value(1.0 / 3), "General"), "0.333333333");
     EXPECT_EQ(DisplayText(Value("x"), "0.00"), "x");
     EXPECT_EQ(DisplayText(Value::Error(CellError::Div0), "0.00"), "#DIV/0!");
+}
+
+// General shows a number rounded to at most 10 significant digits, in at
+// most 11 characters, fewer digits where more would not fit: as printf's
+// "%.10g", "%.9g" ... lay them out.
+TEST(NumberDisplay, GeneralIsTheWidestPrintfGeneralFormThatFits) {
+    auto reference = [](double x) {
+        if (x == 0) return std::string("0");
+        std::string s;
+        for (int prec = 10; prec >= 1; --prec) {
+            char buf[64];
+            auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::general, prec);
+            s.assign(buf, res.ptr);
+            if (s.size() <= kGeneralNumberChars) break;
+        }
+        return s;
+    };
+    std::vector<double> values = {1,          -1,          0.5,         123.45,      -0.0001,     0.0001,
+                                  0.00012345, 0.000012345, 1e-5,        9999999999,  1e10,        -1e10,
+                                  1234567891, 12345678912, 0.1 + 0.2,   1.0 / 3,     2.0 / 3,     100,
+                                  1e100,      -1e-100,     5e-324,      1.7976931348623157e308,   545.4,
+                                  48.1173,    4807.038,    99999.99995, 9.9999999995, 0.30000000000000004,
+                                  2.2250738585072014e-308,  1e-310,      -2.5e-320};
+    std::mt19937_64 rng(11);
+    std::uniform_real_distribution<double> unit(0, 1);
+    std::uniform_int_distribution<int> power(-12, 14), cents(-100000, 100000);
+    for (int i = 0; i < 20000; ++i) {
+        values.push_back((unit(rng) - 0.5) * std::pow(10.0, power(rng)));
+        values.push_back(cents(rng) / 100.0);
+        values.push_back(std::round(unit(rng) * 1e6) * std::pow(10.0, power(rng) - 6));
+    }
+    for (double x : values) ASSERT_EQ(DisplayText(Value(x), "General"), reference(x)) << x;
 }
