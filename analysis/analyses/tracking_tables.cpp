@@ -1,5 +1,6 @@
 #include "analysis/analyses/tracking_tables.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -16,34 +17,90 @@ namespace navsift {
 namespace {
 
 // "%*d" without printf's cost: the satellite rows run to millions a day.
-void AppendInt(std::string& out, int64_t value, int width)
+// Written at `at`, which has room for the width or 20 characters, whichever
+// is more; returns the end.
+char* PutInt(char* at, int64_t value, int width)
 {
     char digits[24];
     const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
     const int n = static_cast<int>(end - digits);
-    if (n < width) {
-        out.append(static_cast<std::size_t>(width - n), ' ');
+    for (int k = n; k < width; ++k) {
+        *at++ = ' ';
     }
-    out.append(digits, static_cast<std::size_t>(n));
+    std::memcpy(at, digits, static_cast<std::size_t>(n));
+    return at + n;
+}
+
+void AppendInt(std::string& out, int64_t value, int width)
+{
+    char text[48];
+    const char* end = PutInt(text, value, width < 40 ? width : 40);
+    out.append(text, static_cast<std::size_t>(end - text));
+}
+
+// "%.*f" of a value of the log's size (a latitude, a DOP, a CN0) at `at`,
+// without the general conversion's cost: the value scaled by the decimals
+// is rounded once, which gives the same digits whenever the rounding cannot
+// be a tie within the product's own error. Null, with nothing written, for
+// anything else (a huge value, a near tie, more than 6 decimals, not a
+// finite number); `at` has room for 40 characters.
+char* PutFixed(char* at, double value, int precision)
+{
+    static constexpr double kScale[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6};
+    static constexpr uint64_t kUnit[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+    if (precision < 0 || precision > 6) {
+        return nullptr;
+    }
+    const double scaled = std::fabs(value) * kScale[precision];
+    // Below 2^40 the product is within 2^-13 of the exact one.
+    if (!(scaled < 1099511627776.0)) {
+        return nullptr;
+    }
+    const double whole = std::floor(scaled);
+    const double fraction = scaled - whole;
+    if (std::fabs(fraction - 0.5) < 1.0 / 1024) {
+        return nullptr;
+    }
+    const uint64_t n = static_cast<uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
+    if (std::signbit(value)) {
+        *at++ = '-';
+    }
+    const uint64_t unit = kUnit[precision];
+    at = std::to_chars(at, at + 24, n / unit).ptr;
+    if (precision > 0) {
+        *at++ = '.';
+        uint64_t rest = n % unit;
+        for (int k = precision - 1; k >= 0; --k) {
+            at[k] = static_cast<char>('0' + rest % 10);
+            rest /= 10;
+        }
+        at += precision;
+    }
+    return at;
 }
 
 // "%*.*f", with one spelling for a value that is not a number, so that
 // Matlab and the workbooks read it whatever the C library prints.
 void AppendReal(std::string& out, double value, int width, int precision)
 {
-    const char* text = nullptr;
+    char fast[48];
+    const char* text = fast;
+    std::size_t n = 0;
     FixedText fixed;
     if (std::isnan(value)) {
         text = "NaN";
+        n = 3;
+    } else if (const char* end = PutFixed(fast, value, precision)) {
+        n = static_cast<std::size_t>(end - fast);
     } else {
         fixed = Fixed(value, precision);
         text = fixed.c_str();
+        n = std::strlen(text);
     }
-    const int n = static_cast<int>(std::strlen(text));
-    if (n < width) {
-        out.append(static_cast<std::size_t>(width - n), ' ');
+    if (static_cast<int>(n) < width) {
+        out.append(static_cast<std::size_t>(width) - n, ' ');
     }
-    out.append(text, static_cast<std::size_t>(n));
+    out.append(text, n);
 }
 
 // A real value of the log as a whole number, truncated toward zero; values
@@ -65,13 +122,18 @@ int32_t Truncated(double value)
 void AppendSatRow(std::string& row, int32_t time, int32_t prn, int32_t timer, int32_t frequency, int32_t cn0,
                   int32_t elevation, int32_t azimuth, int32_t mark)
 {
-    AppendInt(row, time, 12);
+    // 12 + 12 * 11 characters and the line end, unless a value outgrows its
+    // column.
+    char text[13 * 24];
+    char* at = PutInt(text, time, 12);
     const int32_t columns[12] = {prn, 10, timer, frequency, 0, 0, 0, 0, cn0, elevation, azimuth, mark};
     for (int32_t v : columns) {
-        row += ',';
-        AppendInt(row, v, 10);
+        *at++ = ',';
+        at = PutInt(at, v, 10);
     }
-    row += "\r\n";
+    *at++ = '\r';
+    *at++ = '\n';
+    row.append(text, static_cast<std::size_t>(at - text));
 }
 
 int32_t Timestamp(const NmeaEpoch& e)
@@ -312,11 +374,16 @@ void update_cn0_average(NmeaEpoch& e)
 
 namespace {
 
+// Little-endian whatever the machine: stored records are read elsewhere.
 void PutI32(unsigned char* at, int32_t v)
 {
     const auto u = static_cast<uint32_t>(v);
-    for (int k = 0; k < 4; ++k) {
-        at[k] = static_cast<unsigned char>(u >> (8 * k));
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(at, &u, sizeof u);
+    } else {
+        for (int k = 0; k < 4; ++k) {
+            at[k] = static_cast<unsigned char>(u >> (8 * k));
+        }
     }
 }
 
@@ -324,8 +391,12 @@ void PutF64(unsigned char* at, double v)
 {
     uint64_t u = 0;
     std::memcpy(&u, &v, sizeof u);
-    for (int k = 0; k < 8; ++k) {
-        at[k] = static_cast<unsigned char>(u >> (8 * k));
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(at, &u, sizeof u);
+    } else {
+        for (int k = 0; k < 8; ++k) {
+            at[k] = static_cast<unsigned char>(u >> (8 * k));
+        }
     }
 }
 
