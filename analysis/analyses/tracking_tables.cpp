@@ -17,13 +17,22 @@ namespace navsift {
 namespace {
 
 // "%*d" without printf's cost: the satellite rows run to millions a day.
-// Written at `at`, which has room for the width or 20 characters, whichever
-// is more; returns the end.
+// Written at `at`, which has room for 40 characters past the field's
+// start (the copies are of fixed sizes, which cost no call); returns the
+// end of the field.
+constexpr int kIntRoom = 40;
 char* PutInt(char* at, int64_t value, int width)
 {
     char digits[24];
-    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
-    const int n = static_cast<int>(end - digits);
+    const int n = static_cast<int>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
+    if (width <= 16) {
+        std::memcpy(at, "                ", 16);
+        if (n < width) {
+            at += width - n;
+        }
+        std::memcpy(at, digits, sizeof digits);
+        return at + n;
+    }
     for (int k = n; k < width; ++k) {
         *at++ = ' ';
     }
@@ -33,8 +42,9 @@ char* PutInt(char* at, int64_t value, int width)
 
 void AppendInt(std::string& out, int64_t value, int width)
 {
-    char text[48];
-    const char* end = PutInt(text, value, width < 40 ? width : 40);
+    // No column of these tables is wider than 64.
+    char text[64 + kIntRoom];
+    const char* end = PutInt(text, value, width < 64 ? width : 64);
     out.append(text, static_cast<std::size_t>(end - text));
 }
 
@@ -123,8 +133,8 @@ void AppendSatRow(std::string& row, int32_t time, int32_t prn, int32_t timer, in
                   int32_t elevation, int32_t azimuth, int32_t mark)
 {
     // 12 + 12 * 11 characters and the line end, unless a value outgrows its
-    // column.
-    char text[13 * 24];
+    // column (at most 12 characters and the comma each).
+    char text[13 * 13 + kIntRoom];
     char* at = PutInt(text, time, 12);
     const int32_t columns[12] = {prn, 10, timer, frequency, 0, 0, 0, 0, cn0, elevation, azimuth, mark};
     for (int32_t v : columns) {
