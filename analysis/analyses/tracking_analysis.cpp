@@ -75,6 +75,13 @@ int32_t TimeOf(const NmeaFields& f, SentenceCode code, TimedBy kind, QnvTimeChec
     return kind == TimedBy::QnvTG && !check.Trusted(t) ? 0 : t;
 }
 
+// Whether a sentence read may be one that TimeOf takes: its name is
+// "$GPRMC" or "$PQNVTG".
+bool MayTellTime(std::string_view sentence)
+{
+    return sentence.starts_with("$GPRMC") || sentence.starts_with("$PQNVTG");
+}
+
 // The first timed sentence of `kind` from `from`; false when none follows.
 bool FirstTime(ByteStream& in, int64_t from, TimedBy kind, int32_t& t)
 {
@@ -123,7 +130,9 @@ bool FindWindow(ByteStream& in, int64_t from, Window& w)
         read_nmea_sentence(in, sentence);
         // The data pass reads the window again; meanwhile it need not stay.
         in.Forget();
-        if (nmea_tokenize(sentence, f) != 0) {
+        // Only an RMC or a "$PQNVTG" tells a time: the others are not
+        // checked and split here, but in the data pass.
+        if (!MayTellTime(sentence) || nmea_tokenize(sentence, f) != 0) {
             continue;
         }
         const int32_t next = TimeOf(f, nmea_classify(f), w.kind, check);
