@@ -89,30 +89,6 @@ char* PutFixed(char* at, double value, int precision)
     return at;
 }
 
-// "%*.*f", with one spelling for a value that is not a number, so that
-// Matlab and the workbooks read it whatever the C library prints.
-void AppendReal(std::string& out, double value, int width, int precision)
-{
-    char fast[48];
-    const char* text = fast;
-    std::size_t n = 0;
-    FixedText fixed;
-    if (std::isnan(value)) {
-        text = "NaN";
-        n = 3;
-    } else if (const char* end = PutFixed(fast, value, precision)) {
-        n = static_cast<std::size_t>(end - fast);
-    } else {
-        fixed = Fixed(value, precision);
-        text = fixed.c_str();
-        n = std::strlen(text);
-    }
-    if (static_cast<int>(n) < width) {
-        out.append(static_cast<std::size_t>(width) - n, ' ');
-    }
-    out.append(text, n);
-}
-
 // A real value of the log as a whole number, truncated toward zero; values
 // beyond the 32-bit range (a garbled field) are held at its ends.
 int32_t Truncated(double value)
@@ -232,21 +208,59 @@ void write_sat_rows_from_ts(SatelliteFiles& files, const ElevationMarks& marks, 
     }
 }
 
-std::string global_info_txt_row(const NmeaEpoch& e)
+namespace {
+
+// A global_info row built in place: 19 columns, each at most 330
+// characters (the digits of the largest double) and its separator.
+class GlobalRow {
+public:
+    void Char(char c) { *at_++ = c; }
+    void Int(int64_t v, int width) { at_ = PutInt(at_, v, width); }
+    // "%*.*f", with one spelling for a value that is not a number, so that
+    // Matlab and the workbooks read it whatever the C library prints.
+    void Real(double v, int width, int precision)
+    {
+        char fast[48];
+        const char* text = fast;
+        std::size_t n = 0;
+        FixedText fixed;
+        if (std::isnan(v)) {
+            text = "NaN";
+            n = 3;
+        } else if (const char* end = PutFixed(fast, v, precision)) {
+            n = static_cast<std::size_t>(end - fast);
+        } else {
+            fixed = Fixed(v, precision);
+            text = fixed.c_str();
+            n = std::strlen(text);
+        }
+        if (static_cast<int>(n) < width) {
+            std::memset(at_, ' ', static_cast<std::size_t>(width) - n);
+            at_ += static_cast<std::size_t>(width) - n;
+        }
+        std::memcpy(at_, text, n);
+        at_ += n;
+    }
+    std::string_view Text() const { return {text_, static_cast<std::size_t>(at_ - text_)}; }
+
+private:
+    char text_[19 * 336 + kIntRoom];
+    char* at_ = text_;
+};
+
+void TxtRow(const NmeaEpoch& e, GlobalRow& row)
 {
     // A blank goes before every column after the first: a height of a
     // million metres below the ellipsoid, a longitude of -180 or a large
     // NCO fills its width, and a reader that splits at blanks must still
     // get every value.
-    std::string row;
-    row.reserve(240);
     const auto integer = [&row](int64_t v, int width) {
-        row += ' ';
-        AppendInt(row, v, width);
+        row.Char(' ');
+        row.Int(v, width);
     };
     const auto real = [&row](double v, int width, int precision) {
-        row += ' ';
-        AppendReal(row, v, width, precision);
+        row.Char(' ');
+        row.Real(v, width, precision);
     };
     // A count that could not be had reads as no number, never as none.
     const auto count = [&](int32_t v, int width) {
@@ -256,7 +270,7 @@ std::string global_info_txt_row(const NmeaEpoch& e)
             integer(v, width);
         }
     };
-    AppendInt(row, e.gga_count, 10);
+    row.Int(e.gga_count, 10);
     integer(Timestamp(e), 12);
     integer(e.tg_gap, 12);
     real(e.latitude, 12, 6);
@@ -275,36 +289,34 @@ std::string global_info_txt_row(const NmeaEpoch& e)
     real(e.cn0_avg, 10, 3);
     real(e.cn0_max, 10, 3);
     real(e.cn0_min, 10, 3);
-    row += "\r\n";
-    return row;
+    row.Char('\r');
+    row.Char('\n');
 }
 
-std::string global_info_csv_row(const NmeaEpoch& e)
+void CsvRow(const NmeaEpoch& e, GlobalRow& row)
 {
-    std::string row;
-    row.reserve(200);
     const auto integer = [&row](int32_t v, bool comma = true) {
-        AppendInt(row, v, 0);
+        row.Int(v, 0);
         if (comma) {
-            row += ',';
+            row.Char(',');
         }
     };
     const auto real = [&row](double v, bool comma = true) {
-        AppendReal(row, v, 0, 6);
+        row.Real(v, 0, 6);
         if (comma) {
-            row += ',';
+            row.Char(',');
         }
     };
     const auto untold_or_real = [&](double v) {
         if (std::isnan(v)) {
-            row += ',';
+            row.Char(',');
         } else {
             real(v);
         }
     };
     const auto untold_or_integer = [&](int32_t v) {
         if (v == kCountUnknown) {
-            row += ',';
+            row.Char(',');
         } else {
             integer(v);
         }
@@ -330,8 +342,24 @@ std::string global_info_csv_row(const NmeaEpoch& e)
     real(e.cn0_avg);
     real(e.cn0_max);
     real(e.cn0_min, false);
-    row += "\r\n";
-    return row;
+    row.Char('\r');
+    row.Char('\n');
+}
+
+}  // namespace
+
+std::string global_info_txt_row(const NmeaEpoch& e)
+{
+    GlobalRow row;
+    TxtRow(e, row);
+    return std::string(row.Text());
+}
+
+std::string global_info_csv_row(const NmeaEpoch& e)
+{
+    GlobalRow row;
+    CsvRow(e, row);
+    return std::string(row.Text());
 }
 
 void write_global_info_txt(OutFile& out, bool clear, NmeaEpoch& e)
@@ -339,7 +367,9 @@ void write_global_info_txt(OutFile& out, bool clear, NmeaEpoch& e)
     if (e.gga_valid == 0) {
         return;
     }
-    out.Write(global_info_txt_row(e));
+    GlobalRow row;
+    TxtRow(e, row);
+    out.Write(row.Text());
     if (clear) {
         e.gga_valid = 0;
     }
@@ -348,7 +378,9 @@ void write_global_info_txt(OutFile& out, bool clear, NmeaEpoch& e)
 void write_global_info_csv(OutFile& out, NmeaEpoch& e)
 {
     if (e.gga_valid != 0) {
-        out.Write(global_info_csv_row(e));
+        GlobalRow row;
+        CsvRow(e, row);
+        out.Write(row.Text());
     }
     e.gga_valid = 0;
 }
