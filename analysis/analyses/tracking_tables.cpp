@@ -21,7 +21,7 @@ namespace {
 // start (the copies are of fixed sizes, which cost no call); returns the
 // end of the field.
 constexpr int kIntRoom = 40;
-char* PutInt(char* at, int64_t value, int width)
+[[gnu::always_inline]] inline char* PutInt(char* at, int64_t value, int width)
 {
     char digits[24];
     const int n = static_cast<int>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
