@@ -1,5 +1,6 @@
 #include "analysis/analyses/tracking_tables.h"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -540,16 +541,55 @@ namespace {
 constexpr int kCn0Bins = 60;
 constexpr std::size_t kBlockBytes = 1u << 20;
 
+// One number as Scanner::Int reads it (blanks skipped, at most `width`
+// characters from the sign on, saturated at the 32-bit range), in line:
+// every row of every table is read again here.
+inline bool ReadInt(const char*& p, const char* end, int width, int32_t& out)
+{
+    while (p < end && (*p == ' ' || (*p >= '\t' && *p <= '\r'))) {
+        ++p;
+    }
+    const char* q = p;
+    const char* limit = (width > 0 && end - q > width) ? q + width : end;
+    bool negative = false;
+    if (q < limit && (*q == '-' || *q == '+')) {
+        negative = *q == '-';
+        ++q;
+    }
+    const char* digits = q;
+    int64_t value = 0;
+    while (q < limit && *q >= '0' && *q <= '9') {
+        if (value < (int64_t{1} << 40)) {
+            value = value * 10 + (*q - '0');
+        }
+        ++q;
+    }
+    if (q == digits) {
+        return false;
+    }
+    if (negative) {
+        value = -value;
+    }
+    out = static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+    p = q;
+    return true;
+}
+
 // A satellite row: 13 whole numbers, the first 12 wide, the others 10, comma
 // separated. False when the line is not one.
 bool ScanSatRow(std::string_view line, int32_t (&v)[13])
 {
-    Scanner sc(line);
-    if (!sc.Int(v[0], 12)) {
+    const char* p = line.data();
+    const char* const end = p + line.size();
+    if (!ReadInt(p, end, 12, v[0])) {
         return false;
     }
     for (int k = 1; k < 13; ++k) {
-        if (!sc.Literal(',') || !sc.Int(v[k], 10)) {
+        if (p == end || *p != ',') {
+            return false;
+        }
+        ++p;
+        if (!ReadInt(p, end, 10, v[k])) {
             return false;
         }
     }
@@ -598,12 +638,13 @@ int cn0_analysis(const std::string& report_folder, ChartWorkbookQueue* charts)
     }
     std::array<std::array<int64_t, kCn0Bins>, kMaxPrn> matrix{};
     std::string text;
+    // Read in blocks, not loaded whole: the workbooks being built in child
+    // processes meanwhile would each keep a copy of a whole table. One block
+    // serves every table.
+    std::vector<char> block(kBlockBytes);
     for (int prn = 1; prn <= kMaxPrn; ++prn) {
         const std::string name = report_folder + Format("sat%02d.csv", prn);
-        // Read in blocks, not loaded whole: the workbooks being built in
-        // child processes meanwhile would each keep a copy of a whole table.
         std::FILE* in = std::fopen(name.c_str(), "rb");
-        std::vector<char> block(kBlockBytes);
         std::size_t kept = in == nullptr ? 0 : std::fread(block.data(), 1, block.size(), in);
         if (kept == 0) {
             if (in != nullptr) {

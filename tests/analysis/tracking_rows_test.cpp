@@ -6,14 +6,18 @@
 
 #include <cmath>
 #include <cstdio>
+#include <array>
 #include <cstring>
 #include <limits>
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "analysis/analyses/tracking_tables.h"
 #include "analysis/core/nmea_epoch.h"
+#include "analysis/core/text_util.h"
+#include "tests/analysis/navsift_harness.h"
 
 namespace navsift_test {
 namespace {
@@ -262,6 +266,82 @@ TEST(TrackingRows, TheRawRecordIsLittleEndianAtItsOffsets)
     EXPECT_EQ(i32(116), 0);
     EXPECT_EQ(record[2242], 0);
     EXPECT_EQ(record[2247], 0);
+}
+
+
+// The CN0 list reads the satellite tables back, which another program or a
+// hand may have edited: a row counts when the field scanner reads 13
+// numbers from it, and its CN0 is what the scanner reads, whatever the
+// blanks, signs, overlong digits or damage in it.
+TEST(TrackingRows, TheCn0ListReadsEveryRowAsTheFieldScannerDoes)
+{
+    std::mt19937_64 rng(300608);
+    std::uniform_int_distribution<int> pick(0, 15);
+    std::uniform_int_distribution<int32_t> cn0(-70, 70);
+    std::string rows, expected;
+    std::array<int64_t, 60> bins{};
+    for (int k = 0; k < 5000; ++k) {
+        char line[256];
+        std::snprintf(line, sizeof line, "%12d,%10d,%10d,%10d,%10d,%10d,%10d,%10d,%10d,%10d,%10d,%10d,%10d\r\n",
+                      898855200 + k, 7, 10, 0, 0, 0, 0, 0, 0, cn0(rng), 45, 180, 1);
+        std::string row = line;
+        const std::size_t cn0_at = 12 + 8 * 11 + 1;  // the CN0 column's first character
+        switch (pick(rng)) {
+        case 0: row.replace(cn0_at, 10, "      +" + std::to_string(k % 100)); break;
+        case 1: row.replace(cn0_at, 10, "\t\t  " + std::to_string(k % 90 - 10)); break;
+        case 2: row.replace(cn0_at, 10, "9999999999"); break;         // past the 32-bit range
+        case 3: row.replace(cn0_at, 10, "12345678901"); break;        // wider than its column
+        case 11: row.replace(cn0_at, 10, "   4294967338"); break;     // blanks, then a full column
+        case 12: row.replace(cn0_at, 10, "+000000042"); break;
+        case 4: row.replace(cn0_at, 10, "      4x2"); break;
+        case 5: row.replace(cn0_at, 10, "         -"); break;
+        case 6: row.replace(0, 12, "1234567890123"); break;  // wider than its column
+        case 7: row.replace(cn0_at - 1, 1, ";"); break;
+        case 8: row.replace(cn0_at, 10, "  " + std::to_string(k % 60) + " "); break;
+        case 9: row.insert(0, "  \v "); break;
+        case 10: row.replace(cn0_at, 10, " 0000000042"); break;
+        default: break;
+        }
+        rows += row;
+        // What the scanner reads.
+        Scanner sc(row);
+        int32_t v[13] = {};
+        bool whole = sc.Int(v[0], 12);
+        for (int c = 1; c < 13 && whole; ++c) {
+            whole = sc.Literal(',') && sc.Int(v[c], 10);
+        }
+        if (whole) {
+            expected += "7," + std::to_string(v[9]) + "\r\n";
+            if (v[9] >= 0) {
+                ++bins[static_cast<std::size_t>(std::min(v[9], 59))];
+            }
+        }
+    }
+    ScratchDir dir;
+    WriteFile(dir / "sat07.csv", rows);
+    testing::internal::CaptureStdout();
+    const int status = cn0_analysis(dir.path().string() + "/", false);
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(status, 0);
+    const std::string list = ReadFile(dir / "sat_cn0.csv");
+    const std::string before = "1,0\r\n2,0\r\n3,0\r\n4,0\r\n5,0\r\n6,0\r\n";
+    ASSERT_GT(list.size(), before.size() + expected.size());
+    EXPECT_EQ(list.substr(0, before.size() + expected.size()), before + expected);
+    EXPECT_EQ(list.substr(before.size() + expected.size(), 5), "8,0\r\n");
+    // The matrix's column of PRN 7 holds the same counts, bin by bin.
+    const std::string matrix = ReadFile(dir / "sat_cn0_matrix.csv");
+    std::size_t at = matrix.find("\r\n") + 2;
+    for (int bin = 0; bin < 60; ++bin) {
+        const std::size_t end = matrix.find("\r\n", at);
+        ASSERT_NE(end, std::string::npos);
+        std::string_view line(matrix.data() + at, end - at);
+        for (int comma = 0; comma < 7; ++comma) {
+            line.remove_prefix(line.find(',') + 1);
+        }
+        EXPECT_EQ(std::string(line.substr(0, line.find(','))), std::to_string(bins[static_cast<std::size_t>(bin)]))
+            << "bin " << bin;
+        at = end + 2;
+    }
 }
 
 }  // namespace
