@@ -1,5 +1,6 @@
 #include "analysis/analyses/visibility.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstring>
@@ -73,17 +74,23 @@ int visibility_row(EphemerisSource& source, const ReceiverPosition& receiver, co
     const ephemeris_table& table = source.ForTime(seconds);
     const bool finite_receiver =
         std::isfinite(receiver.latitude) && std::isfinite(receiver.longitude) && std::isfinite(receiver.height);
-    const ReceiverEcef where = geodetic_to_ecef(receiver);
     int count = 0;
     // All the satellites of the epoch go through the orbit together.
     const OrbitElements* orbits[32];
     SatState states[32];
     uint8_t status[32];
+    bool any = false;
     for (int prn = 1; prn <= 32; ++prn) {
         orbits[prn - 1] =
             finite_receiver && seconds > 0 ? table.FindOrbit(static_cast<uint32_t>(seconds), prn) : nullptr;
+        any = any || orbits[prn - 1] != nullptr;
     }
-    sat_track_states(where, t, orbits, 32, states, status);
+    if (any) {
+        sat_track_states(geodetic_to_ecef(receiver), t, orbits, 32, states, status);
+    } else {
+        // A day without ephemerides: no satellite has a state.
+        std::fill(status, status + 32, uint8_t{1});
+    }
     char* mark = text;
     for (int prn = 1; prn <= 32; ++prn) {
         const SatState& state = states[prn - 1];
