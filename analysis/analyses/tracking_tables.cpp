@@ -546,6 +546,15 @@ constexpr std::size_t kBlockBytes = 1u << 20;
 // every row of every table is read again here.
 inline bool ReadInt(const char*& p, const char* end, int width, int32_t& out)
 {
+    // A right-aligned column is mostly blanks: eight at a time first.
+    while (end - p >= 8) {
+        uint64_t eight = 0;
+        std::memcpy(&eight, p, sizeof eight);
+        if (eight != 0x2020202020202020u) {
+            break;
+        }
+        p += 8;
+    }
     while (p < end && (*p == ' ' || (*p >= '\t' && *p <= '\r'))) {
         ++p;
     }
