@@ -18,9 +18,9 @@ namespace navsift {
 namespace {
 
 // "%*d" without printf's cost: the satellite rows run to millions a day.
-// Written at `at`, which has room for 40 characters past the field's
-// start (the copies are of fixed sizes, which cost no call); returns the
-// end of the field.
+// Written at `at`, which has room for 40 characters past the field's start
+// (a width above 16 needs that width and 24): the copies are of fixed
+// sizes, which cost no call. Returns the end of the field.
 constexpr int kIntRoom = 40;
 [[gnu::always_inline]] inline char* PutInt(char* at, int64_t value, int width)
 {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <cstring>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 
 #include "analysis/core/run_outcome.h"
@@ -88,7 +88,8 @@ int visibility_row(EphemerisSource& source, const ReceiverPosition& receiver, co
     if (any) {
         sat_track_states(geodetic_to_ecef(receiver), t, orbits, 32, states, status);
     } else {
-        // A day without ephemerides: no satellite has a state.
+        // No orbit to follow (no ephemeris of the day, no position or no
+        // time): no satellite has a state.
         std::fill(status, status + 32, uint8_t{1});
     }
     char* mark = text;
