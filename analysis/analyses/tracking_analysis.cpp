@@ -1,7 +1,10 @@
 #include "analysis/analyses/tracking_analysis.h"
 
+#include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <optional>
+#include <string_view>
 
 #include "analysis/analyses/tracking_report.h"
 #include "analysis/analyses/tracking_tables.h"
@@ -75,6 +78,32 @@ int32_t TimeOf(const NmeaFields& f, SentenceCode code, TimedBy kind, QnvTimeChec
     return kind == TimedBy::QnvTG && !check.Trusted(t) ? 0 : t;
 }
 
+// "Processed GGA sentences: %10d\r" on the standard output, once an epoch:
+// put together without printf's parsing of its format.
+void Progress(int32_t count)
+{
+    static constexpr std::string_view kText = "Processed GGA sentences: ";
+    char line[64];
+    std::memcpy(line, kText.data(), kText.size());
+    char digits[16];
+    const int n = static_cast<int>(std::to_chars(digits, digits + sizeof digits, count).ptr - digits);
+    char* at = line + kText.size();
+    for (int k = n; k < 10; ++k) {
+        *at++ = ' ';
+    }
+    std::memcpy(at, digits, static_cast<std::size_t>(n));
+    at += n;
+    *at++ = '\r';
+    std::fwrite(line, 1, static_cast<std::size_t>(at - line), stdout);
+}
+
+// Whether a sentence read may be one that TimeOf takes: its name is
+// "$GPRMC" or "$PQNVTG".
+bool MayTellTime(std::string_view sentence)
+{
+    return sentence.starts_with("$GPRMC") || sentence.starts_with("$PQNVTG");
+}
+
 // The first timed sentence of `kind` from `from`; false when none follows.
 bool FirstTime(ByteStream& in, int64_t from, TimedBy kind, int32_t& t)
 {
@@ -123,7 +152,9 @@ bool FindWindow(ByteStream& in, int64_t from, Window& w)
         read_nmea_sentence(in, sentence);
         // The data pass reads the window again; meanwhile it need not stay.
         in.Forget();
-        if (nmea_tokenize(sentence, f) != 0) {
+        // Only an RMC or a "$PQNVTG" tells a time: the others are not
+        // checked and split here, but in the data pass.
+        if (!MayTellTime(sentence) || nmea_tokenize(sentence, f) != 0) {
             continue;
         }
         const int32_t next = TimeOf(f, nmea_classify(f), w.kind, check);
@@ -320,7 +351,7 @@ private:
             }
             const SentenceCode code = nmea_classify(f);
             if (code == kGGA) {
-                std::printf("Processed GGA sentences: %10d\r", e_.gga_count);
+                Progress(e_.gga_count);
             }
             if (code == leading && gga_seen) {
                 if (!epoch_end()) {

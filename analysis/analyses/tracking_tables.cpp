@@ -1,5 +1,7 @@
 #include "analysis/analyses/tracking_tables.h"
 
+#include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -16,34 +18,76 @@ namespace navsift {
 namespace {
 
 // "%*d" without printf's cost: the satellite rows run to millions a day.
-void AppendInt(std::string& out, int64_t value, int width)
+// Written at `at`, which has room for 40 characters past the field's start
+// (a width above 16 needs that width and 24): the copies are of fixed
+// sizes, which cost no call. Returns the end of the field.
+constexpr int kIntRoom = 40;
+[[gnu::always_inline]] inline char* PutInt(char* at, int64_t value, int width)
 {
     char digits[24];
-    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
-    const int n = static_cast<int>(end - digits);
-    if (n < width) {
-        out.append(static_cast<std::size_t>(width - n), ' ');
+    const int n = static_cast<int>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
+    if (width <= 16) {
+        std::memcpy(at, "                ", 16);
+        if (n < width) {
+            at += width - n;
+        }
+        std::memcpy(at, digits, sizeof digits);
+        return at + n;
     }
-    out.append(digits, static_cast<std::size_t>(n));
+    for (int k = n; k < width; ++k) {
+        *at++ = ' ';
+    }
+    std::memcpy(at, digits, static_cast<std::size_t>(n));
+    return at + n;
 }
 
-// "%*.*f", with one spelling for a value that is not a number, so that
-// Matlab and the workbooks read it whatever the C library prints.
-void AppendReal(std::string& out, double value, int width, int precision)
+void AppendInt(std::string& out, int64_t value, int width)
 {
-    const char* text = nullptr;
-    FixedText fixed;
-    if (std::isnan(value)) {
-        text = "NaN";
-    } else {
-        fixed = Fixed(value, precision);
-        text = fixed.c_str();
+    // No column of these tables is wider than 64.
+    char text[64 + kIntRoom];
+    const char* end = PutInt(text, value, width < 64 ? width : 64);
+    out.append(text, static_cast<std::size_t>(end - text));
+}
+
+// "%.*f" of a value of the log's size (a latitude, a DOP, a CN0) at `at`,
+// without the general conversion's cost: the value scaled by the decimals
+// is rounded once, which gives the same digits whenever the rounding cannot
+// be a tie within the product's own error. Null, with nothing written, for
+// anything else (a huge value, a near tie, more than 6 decimals, not a
+// finite number); `at` has room for 40 characters.
+char* PutFixed(char* at, double value, int precision)
+{
+    static constexpr double kScale[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6};
+    static constexpr uint64_t kUnit[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+    if (precision < 0 || precision > 6) {
+        return nullptr;
     }
-    const int n = static_cast<int>(std::strlen(text));
-    if (n < width) {
-        out.append(static_cast<std::size_t>(width - n), ' ');
+    const double scaled = std::fabs(value) * kScale[precision];
+    // Below 2^40 the product is within 2^-13 of the exact one.
+    if (!(scaled < 1099511627776.0)) {
+        return nullptr;
     }
-    out.append(text, static_cast<std::size_t>(n));
+    const double whole = std::floor(scaled);
+    const double fraction = scaled - whole;
+    if (std::fabs(fraction - 0.5) < 1.0 / 1024) {
+        return nullptr;
+    }
+    const uint64_t n = static_cast<uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
+    if (std::signbit(value)) {
+        *at++ = '-';
+    }
+    const uint64_t unit = kUnit[precision];
+    at = std::to_chars(at, at + 24, n / unit).ptr;
+    if (precision > 0) {
+        *at++ = '.';
+        uint64_t rest = n % unit;
+        for (int k = precision - 1; k >= 0; --k) {
+            at[k] = static_cast<char>('0' + rest % 10);
+            rest /= 10;
+        }
+        at += precision;
+    }
+    return at;
 }
 
 // A real value of the log as a whole number, truncated toward zero; values
@@ -65,13 +109,18 @@ int32_t Truncated(double value)
 void AppendSatRow(std::string& row, int32_t time, int32_t prn, int32_t timer, int32_t frequency, int32_t cn0,
                   int32_t elevation, int32_t azimuth, int32_t mark)
 {
-    AppendInt(row, time, 12);
+    // 12 + 12 * 11 characters and the line end, unless a value outgrows its
+    // column (at most 12 characters and the comma each).
+    char text[13 * 13 + kIntRoom];
+    char* at = PutInt(text, time, 12);
     const int32_t columns[12] = {prn, 10, timer, frequency, 0, 0, 0, 0, cn0, elevation, azimuth, mark};
     for (int32_t v : columns) {
-        row += ',';
-        AppendInt(row, v, 10);
+        *at++ = ',';
+        at = PutInt(at, v, 10);
     }
-    row += "\r\n";
+    *at++ = '\r';
+    *at++ = '\n';
+    row.append(text, static_cast<std::size_t>(at - text));
 }
 
 int32_t Timestamp(const NmeaEpoch& e)
@@ -160,21 +209,59 @@ void write_sat_rows_from_ts(SatelliteFiles& files, const ElevationMarks& marks, 
     }
 }
 
-std::string global_info_txt_row(const NmeaEpoch& e)
+namespace {
+
+// A global_info row built in place: 19 columns, each at most 330
+// characters (the digits of the largest double) and its separator.
+class GlobalRow {
+public:
+    void Char(char c) { *at_++ = c; }
+    void Int(int64_t v, int width) { at_ = PutInt(at_, v, width); }
+    // "%*.*f", with one spelling for a value that is not a number, so that
+    // Matlab and the workbooks read it whatever the C library prints.
+    void Real(double v, int width, int precision)
+    {
+        char fast[48];
+        const char* text = fast;
+        std::size_t n = 0;
+        FixedText fixed;
+        if (std::isnan(v)) {
+            text = "NaN";
+            n = 3;
+        } else if (const char* end = PutFixed(fast, v, precision)) {
+            n = static_cast<std::size_t>(end - fast);
+        } else {
+            fixed = Fixed(v, precision);
+            text = fixed.c_str();
+            n = std::strlen(text);
+        }
+        if (static_cast<int>(n) < width) {
+            std::memset(at_, ' ', static_cast<std::size_t>(width) - n);
+            at_ += static_cast<std::size_t>(width) - n;
+        }
+        std::memcpy(at_, text, n);
+        at_ += n;
+    }
+    std::string_view Text() const { return {text_, static_cast<std::size_t>(at_ - text_)}; }
+
+private:
+    char text_[19 * 336 + kIntRoom];
+    char* at_ = text_;
+};
+
+void TxtRow(const NmeaEpoch& e, GlobalRow& row)
 {
     // A blank goes before every column after the first: a height of a
     // million metres below the ellipsoid, a longitude of -180 or a large
     // NCO fills its width, and a reader that splits at blanks must still
     // get every value.
-    std::string row;
-    row.reserve(240);
     const auto integer = [&row](int64_t v, int width) {
-        row += ' ';
-        AppendInt(row, v, width);
+        row.Char(' ');
+        row.Int(v, width);
     };
     const auto real = [&row](double v, int width, int precision) {
-        row += ' ';
-        AppendReal(row, v, width, precision);
+        row.Char(' ');
+        row.Real(v, width, precision);
     };
     // A count that could not be had reads as no number, never as none.
     const auto count = [&](int32_t v, int width) {
@@ -184,7 +271,7 @@ std::string global_info_txt_row(const NmeaEpoch& e)
             integer(v, width);
         }
     };
-    AppendInt(row, e.gga_count, 10);
+    row.Int(e.gga_count, 10);
     integer(Timestamp(e), 12);
     integer(e.tg_gap, 12);
     real(e.latitude, 12, 6);
@@ -203,36 +290,34 @@ std::string global_info_txt_row(const NmeaEpoch& e)
     real(e.cn0_avg, 10, 3);
     real(e.cn0_max, 10, 3);
     real(e.cn0_min, 10, 3);
-    row += "\r\n";
-    return row;
+    row.Char('\r');
+    row.Char('\n');
 }
 
-std::string global_info_csv_row(const NmeaEpoch& e)
+void CsvRow(const NmeaEpoch& e, GlobalRow& row)
 {
-    std::string row;
-    row.reserve(200);
     const auto integer = [&row](int32_t v, bool comma = true) {
-        AppendInt(row, v, 0);
+        row.Int(v, 0);
         if (comma) {
-            row += ',';
+            row.Char(',');
         }
     };
     const auto real = [&row](double v, bool comma = true) {
-        AppendReal(row, v, 0, 6);
+        row.Real(v, 0, 6);
         if (comma) {
-            row += ',';
+            row.Char(',');
         }
     };
     const auto untold_or_real = [&](double v) {
         if (std::isnan(v)) {
-            row += ',';
+            row.Char(',');
         } else {
             real(v);
         }
     };
     const auto untold_or_integer = [&](int32_t v) {
         if (v == kCountUnknown) {
-            row += ',';
+            row.Char(',');
         } else {
             integer(v);
         }
@@ -258,8 +343,24 @@ std::string global_info_csv_row(const NmeaEpoch& e)
     real(e.cn0_avg);
     real(e.cn0_max);
     real(e.cn0_min, false);
-    row += "\r\n";
-    return row;
+    row.Char('\r');
+    row.Char('\n');
+}
+
+}  // namespace
+
+std::string global_info_txt_row(const NmeaEpoch& e)
+{
+    GlobalRow row;
+    TxtRow(e, row);
+    return std::string(row.Text());
+}
+
+std::string global_info_csv_row(const NmeaEpoch& e)
+{
+    GlobalRow row;
+    CsvRow(e, row);
+    return std::string(row.Text());
 }
 
 void write_global_info_txt(OutFile& out, bool clear, NmeaEpoch& e)
@@ -267,7 +368,9 @@ void write_global_info_txt(OutFile& out, bool clear, NmeaEpoch& e)
     if (e.gga_valid == 0) {
         return;
     }
-    out.Write(global_info_txt_row(e));
+    GlobalRow row;
+    TxtRow(e, row);
+    out.Write(row.Text());
     if (clear) {
         e.gga_valid = 0;
     }
@@ -276,7 +379,9 @@ void write_global_info_txt(OutFile& out, bool clear, NmeaEpoch& e)
 void write_global_info_csv(OutFile& out, NmeaEpoch& e)
 {
     if (e.gga_valid != 0) {
-        out.Write(global_info_csv_row(e));
+        GlobalRow row;
+        CsvRow(e, row);
+        out.Write(row.Text());
     }
     e.gga_valid = 0;
 }
@@ -312,11 +417,16 @@ void update_cn0_average(NmeaEpoch& e)
 
 namespace {
 
+// Little-endian whatever the machine: stored records are read elsewhere.
 void PutI32(unsigned char* at, int32_t v)
 {
     const auto u = static_cast<uint32_t>(v);
-    for (int k = 0; k < 4; ++k) {
-        at[k] = static_cast<unsigned char>(u >> (8 * k));
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(at, &u, sizeof u);
+    } else {
+        for (int k = 0; k < 4; ++k) {
+            at[k] = static_cast<unsigned char>(u >> (8 * k));
+        }
     }
 }
 
@@ -324,8 +434,12 @@ void PutF64(unsigned char* at, double v)
 {
     uint64_t u = 0;
     std::memcpy(&u, &v, sizeof u);
-    for (int k = 0; k < 8; ++k) {
-        at[k] = static_cast<unsigned char>(u >> (8 * k));
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(at, &u, sizeof u);
+    } else {
+        for (int k = 0; k < 8; ++k) {
+            at[k] = static_cast<unsigned char>(u >> (8 * k));
+        }
     }
 }
 
@@ -427,16 +541,64 @@ namespace {
 constexpr int kCn0Bins = 60;
 constexpr std::size_t kBlockBytes = 1u << 20;
 
+// One number as Scanner::Int reads it (blanks skipped, at most `width`
+// characters from the sign on, saturated at the 32-bit range), in line:
+// every row of every table is read again here.
+inline bool ReadInt(const char*& p, const char* end, int width, int32_t& out)
+{
+    // A right-aligned column is mostly blanks: eight at a time first.
+    while (end - p >= 8) {
+        uint64_t eight = 0;
+        std::memcpy(&eight, p, sizeof eight);
+        if (eight != 0x2020202020202020u) {
+            break;
+        }
+        p += 8;
+    }
+    while (p < end && (*p == ' ' || (*p >= '\t' && *p <= '\r'))) {
+        ++p;
+    }
+    const char* q = p;
+    const char* limit = (width > 0 && end - q > width) ? q + width : end;
+    bool negative = false;
+    if (q < limit && (*q == '-' || *q == '+')) {
+        negative = *q == '-';
+        ++q;
+    }
+    const char* digits = q;
+    int64_t value = 0;
+    while (q < limit && *q >= '0' && *q <= '9') {
+        if (value < (int64_t{1} << 40)) {
+            value = value * 10 + (*q - '0');
+        }
+        ++q;
+    }
+    if (q == digits) {
+        return false;
+    }
+    if (negative) {
+        value = -value;
+    }
+    out = static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+    p = q;
+    return true;
+}
+
 // A satellite row: 13 whole numbers, the first 12 wide, the others 10, comma
 // separated. False when the line is not one.
 bool ScanSatRow(std::string_view line, int32_t (&v)[13])
 {
-    Scanner sc(line);
-    if (!sc.Int(v[0], 12)) {
+    const char* p = line.data();
+    const char* const end = p + line.size();
+    if (!ReadInt(p, end, 12, v[0])) {
         return false;
     }
     for (int k = 1; k < 13; ++k) {
-        if (!sc.Literal(',') || !sc.Int(v[k], 10)) {
+        if (p == end || *p != ',') {
+            return false;
+        }
+        ++p;
+        if (!ReadInt(p, end, 10, v[k])) {
             return false;
         }
     }
@@ -485,12 +647,13 @@ int cn0_analysis(const std::string& report_folder, ChartWorkbookQueue* charts)
     }
     std::array<std::array<int64_t, kCn0Bins>, kMaxPrn> matrix{};
     std::string text;
+    // Read in blocks, not loaded whole: the workbooks being built in child
+    // processes meanwhile would each keep a copy of a whole table. One block
+    // serves every table.
+    std::vector<char> block(kBlockBytes);
     for (int prn = 1; prn <= kMaxPrn; ++prn) {
         const std::string name = report_folder + Format("sat%02d.csv", prn);
-        // Read in blocks, not loaded whole: the workbooks being built in
-        // child processes meanwhile would each keep a copy of a whole table.
         std::FILE* in = std::fopen(name.c_str(), "rb");
-        std::vector<char> block(kBlockBytes);
         std::size_t kept = in == nullptr ? 0 : std::fread(block.data(), 1, block.size(), in);
         if (kept == 0) {
             if (in != nullptr) {

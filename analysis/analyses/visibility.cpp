@@ -1,7 +1,10 @@
 #include "analysis/analyses/visibility.h"
 
+#include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 
 #include "analysis/core/run_outcome.h"
@@ -57,32 +60,53 @@ int visibility_row(EphemerisSource& source, const ReceiverPosition& receiver, co
     const double whole_tow = std::isfinite(t.tow) && t.tow >= 0 && t.tow < 604800 ? std::trunc(t.tow) : 0;
     const int64_t t64 = static_cast<int64_t>(whole_tow) + static_cast<int64_t>(t.week) * 604800;
     const int32_t seconds = t64 > INT32_MAX ? 0 : static_cast<int32_t>(t64);
-    row = Format("%10d ", seconds);
+    // "%10d " and a mark of each satellite, put in place: a row per epoch.
+    char text[16 + 32 * 2 + 2];
+    {
+        char digits[16];
+        const int n = static_cast<int>(std::to_chars(digits, digits + sizeof digits, seconds).ptr - digits);
+        const int pad = n < 10 ? 10 - n : 0;
+        std::memset(text, ' ', static_cast<std::size_t>(pad));
+        std::memcpy(text + pad, digits, static_cast<std::size_t>(n));
+        text[pad + n] = ' ';
+        row.assign(text, static_cast<std::size_t>(pad + n + 1));
+    }
     const ephemeris_table& table = source.ForTime(seconds);
     const bool finite_receiver =
         std::isfinite(receiver.latitude) && std::isfinite(receiver.longitude) && std::isfinite(receiver.height);
-    const ReceiverEcef where = geodetic_to_ecef(receiver);
     int count = 0;
     // All the satellites of the epoch go through the orbit together.
     const OrbitElements* orbits[32];
     SatState states[32];
     uint8_t status[32];
+    bool any = false;
     for (int prn = 1; prn <= 32; ++prn) {
         orbits[prn - 1] =
             finite_receiver && seconds > 0 ? table.FindOrbit(static_cast<uint32_t>(seconds), prn) : nullptr;
+        any = any || orbits[prn - 1] != nullptr;
     }
-    sat_track_states(where, t, orbits, 32, states, status);
+    if (any) {
+        sat_track_states(geodetic_to_ecef(receiver), t, orbits, 32, states, status);
+    } else {
+        // No orbit to follow (no ephemeris of the day, no position or no
+        // time): no satellite has a state.
+        std::fill(status, status + 32, uint8_t{1});
+    }
+    char* mark = text;
     for (int prn = 1; prn <= 32; ++prn) {
         const SatState& state = states[prn - 1];
         const bool visible = status[prn - 1] == 0 && state.elevation > 0;
-        row += visible ? " 1" : " 0";
+        *mark++ = ' ';
+        *mark++ = visible ? '1' : '0';
         if (visible) {
             elevation[static_cast<std::size_t>(prn - 1)] =
                 static_cast<uint8_t>(std::trunc(state.elevation / 100.0 + 0.5));
             ++count;
         }
     }
-    row += "\r\n";
+    *mark++ = '\r';
+    *mark++ = '\n';
+    row.append(text, static_cast<std::size_t>(mark - text));
     return count;
 }
 
@@ -100,7 +124,7 @@ bool VisibilityFile::visibility_open(const std::string& output_folder, const std
 
 int VisibilityFile::sat_visibility(const ReceiverPosition& receiver, const GpsTime& t, ElevationMarks& elevation)
 {
-    std::string row;
+    std::string& row = row_;
     const int count = visibility_row(source_, receiver, t, elevation, row);
     if (count == kCountUnknown) {
         ++no_time_rows_;

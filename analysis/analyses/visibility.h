@@ -69,6 +69,7 @@ private:
     bool good_ = true;
     int no_time_rows_ = 0;
     EphemerisSource source_;
+    std::string row_;  // the row being written, its buffer kept from row to row
 };
 
 // The visibility of one epoch without a file: the row's text (77 bytes) and

@@ -32,11 +32,19 @@ int64_t read_nmea_sentence(ByteStream& in, std::string& sentence)
     // Line ends inside a sentence are dropped, so a sentence may span lines.
     const char* run = p;
     const char* end = p + body;
+    // The next CR or LF is found by the library's scan (a log's sentences
+    // are read by the hundred thousand); the next CR is kept while it lies
+    // ahead, so that many short lines are not searched again and again.
+    const char* cr = nullptr;
+    bool cr_searched = false;
     while (run < end) {
-        const char* q = run;
-        while (q < end && *q != '\r' && *q != '\n') {
-            ++q;
+        if (!cr_searched || (cr != nullptr && cr < run)) {
+            cr = static_cast<const char*>(std::memchr(run, '\r', static_cast<std::size_t>(end - run)));
+            cr_searched = true;
         }
+        const char* stop = cr != nullptr ? cr : end;
+        const char* lf = static_cast<const char*>(std::memchr(run, '\n', static_cast<std::size_t>(stop - run)));
+        const char* q = lf != nullptr ? lf : stop;
         sentence.append(run, static_cast<std::size_t>(q - run));
         while (q < end && (*q == '\r' || *q == '\n')) {
             ++q;

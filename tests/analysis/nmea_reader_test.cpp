@@ -2,6 +2,10 @@
 // recognition.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <string>
+
 #include "analysis/core/byte_stream.h"
 #include "analysis/core/nmea_reader.h"
 #include "tests/analysis/navsift_harness.h"
@@ -154,6 +158,51 @@ TEST(SentenceReader, AnEndlessRunComesInPiecesOf2047Characters)
     read_nmea_sentence(in, s);
     EXPECT_EQ(s.size(), 954u);
     EXPECT_TRUE(in.AtEnd());
+}
+
+// Text of any mixture of line ends, lone CRs and LFs, short lines and
+// long runs: every sentence holds exactly the bytes between its "$" and the
+// next one, less every CR and LF, and the positions step through the text.
+TEST(SentenceReader, DropsEveryLineEndOfAnyMixture)
+{
+    std::mt19937 rng(2047);
+    const char alphabet[] = {'$', '\r', '\n', 'a', 'b', ',', '*', '\r', '\n', 'x'};
+    std::uniform_int_distribution<int> pick(0, sizeof alphabet - 1), length(0, 6000), skew(0, 3);
+    for (int round = 0; round < 300; ++round) {
+        std::string text;
+        const int n = length(rng);
+        const int mood = skew(rng);  // some texts are mostly line ends, some have no "$"
+        for (int k = 0; k < n; ++k) {
+            char c = alphabet[pick(rng)];
+            if (mood == 0 && c == '$') {
+                c = 'y';
+            } else if (mood == 1 && (c == 'a' || c == 'b')) {
+                c = '\n';
+            }
+            text += c;
+        }
+        ByteStream in = ByteStream::FromText(text);
+        std::size_t at = 0;
+        std::string s;
+        while (!in.AtEnd()) {
+            ASSERT_EQ(read_nmea_sentence(in, s), static_cast<int64_t>(at));
+            const std::size_t limit = std::min<std::size_t>(text.size() - at, 2047);
+            const std::size_t dollar = text.substr(at, limit).find('$');
+            const std::size_t body = dollar == std::string::npos ? limit : dollar;
+            std::string expected = "$";
+            for (std::size_t k = at; k < at + body; ++k) {
+                if (text[k] != '\r' && text[k] != '\n') {
+                    expected += text[k];
+                }
+            }
+            if (dollar != std::string::npos) {
+                expected += "\r\n";
+            }
+            ASSERT_EQ(s, expected) << "round " << round << " at " << at;
+            at += body + (dollar != std::string::npos ? 1 : 0);
+        }
+        EXPECT_EQ(at, text.size());
+    }
 }
 
 TEST(LogRecognition, NeedsSixGoodPositionSentencesAndRewinds)
