@@ -123,6 +123,11 @@ std::optional<Runs> Measure(const fs::path& dir, int days)
         fs::remove(dir / "x.kml", ec);
         const perf::TreeMeasured trk = perf::TimedWithTreePeak(
             {perf::NavsiftPath(), "-nmea", log.string(), "-trk", "-rtype", "-1"}, "/dev/null", dir, "/dev/null", days > 3);
+        // Every try is a first run, as the KML's are: tables left by the
+        // try before would be truncated as they are written again, and
+        // dropping thirty days of them (16 GB, much of it still on its way
+        // to the disk) is the kernel's work, not the analysis'.
+        fs::remove_all(dir / "report", ec);
         if (kml.seconds < 0 || trk.seconds < 0 || trk.firstChild.seconds < 0) {
             r.kml = kml;
             r.trk = trk;
