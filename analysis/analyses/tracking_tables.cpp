@@ -541,9 +541,8 @@ namespace {
 constexpr int kCn0Bins = 60;
 constexpr std::size_t kBlockBytes = 1u << 20;
 
-// One number as Scanner::Int reads it (blanks skipped, at most `width`
-// characters from the sign on, saturated at the 32-bit range), in line:
-// every row of every table is read again here.
+// One number as ScanInt reads it, a right-aligned column's blanks passed
+// eight at a time: every row of every table is read again here.
 inline bool ReadInt(const char*& p, const char* end, int width, int32_t& out)
 {
     // A right-aligned column is mostly blanks: eight at a time first.
@@ -555,33 +554,7 @@ inline bool ReadInt(const char*& p, const char* end, int width, int32_t& out)
         }
         p += 8;
     }
-    while (p < end && (*p == ' ' || (*p >= '\t' && *p <= '\r'))) {
-        ++p;
-    }
-    const char* q = p;
-    const char* limit = (width > 0 && end - q > width) ? q + width : end;
-    bool negative = false;
-    if (q < limit && (*q == '-' || *q == '+')) {
-        negative = *q == '-';
-        ++q;
-    }
-    const char* digits = q;
-    int64_t value = 0;
-    while (q < limit && *q >= '0' && *q <= '9') {
-        if (value < (int64_t{1} << 40)) {
-            value = value * 10 + (*q - '0');
-        }
-        ++q;
-    }
-    if (q == digits) {
-        return false;
-    }
-    if (negative) {
-        value = -value;
-    }
-    out = static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
-    p = q;
-    return true;
+    return ScanInt(p, end, out, width);
 }
 
 // A satellite row: 13 whole numbers, the first 12 wide, the others 10, comma

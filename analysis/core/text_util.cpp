@@ -20,36 +20,7 @@ void Scanner::SkipBlanks()
 
 bool Scanner::Int(int32_t& out, int width)
 {
-    SkipBlanks();
-    const char* q = p_;
-    const char* limit = (width > 0 && end_ - q > width) ? q + width : end_;
-    bool negative = false;
-    if (q < limit && (*q == '-' || *q == '+')) {
-        negative = *q == '-';
-        ++q;
-    }
-    const char* digits = q;
-    int64_t value = 0;
-    while (q < limit && *q >= '0' && *q <= '9') {
-        if (value < (int64_t{1} << 40)) {
-            value = value * 10 + (*q - '0');
-        }
-        ++q;
-    }
-    if (q == digits) {
-        return false;
-    }
-    if (negative) {
-        value = -value;
-    }
-    if (value > std::numeric_limits<int32_t>::max()) {
-        value = std::numeric_limits<int32_t>::max();
-    } else if (value < std::numeric_limits<int32_t>::min()) {
-        value = std::numeric_limits<int32_t>::min();
-    }
-    out = static_cast<int32_t>(value);
-    p_ = q;
-    return true;
+    return ScanInt(p_, end_, out, width);
 }
 
 bool Scanner::Real(double& out)

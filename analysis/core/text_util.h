@@ -15,6 +15,42 @@ class ByteStream;
 // read ("%02d%lf", "%02d%02d%02d.%d"): blanks skipped before a number, an
 // optional width counted from the sign, a failed conversion stops the scan
 // and leaves the target untouched.
+// One whole number at `p`: blanks skipped, at most `width` characters from
+// the sign on (0: no limit), saturated at the 32-bit range. `p` ends after
+// the number, or after the blanks when there is none. In line: the tables'
+// readers call it for every field of every row.
+inline bool ScanInt(const char*& p, const char* end, int32_t& out, int width = 0)
+{
+    while (p < end && (*p == ' ' || (*p >= '\t' && *p <= '\r'))) {
+        ++p;
+    }
+    const char* q = p;
+    const char* limit = (width > 0 && end - q > width) ? q + width : end;
+    bool negative = false;
+    if (q < limit && (*q == '-' || *q == '+')) {
+        negative = *q == '-';
+        ++q;
+    }
+    const char* digits = q;
+    int64_t value = 0;
+    while (q < limit && *q >= '0' && *q <= '9') {
+        if (value < (int64_t{1} << 40)) {
+            value = value * 10 + (*q - '0');
+        }
+        ++q;
+    }
+    if (q == digits) {
+        return false;
+    }
+    if (negative) {
+        value = -value;
+    }
+    constexpr int64_t kMin = -2147483648LL, kMax = 2147483647LL;
+    out = static_cast<int32_t>(value < kMin ? kMin : value > kMax ? kMax : value);
+    p = q;
+    return true;
+}
+
 class Scanner {
 public:
     explicit Scanner(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
