@@ -38,7 +38,10 @@ run: build
 demo: build
 	@bash tools/demo $(BUILD)
 
+# The sanitizer trees `make clean` cleans besides $(BUILD).
+SANITIZE_BUILDS ?= $(wildcard build-sanitize-*)
+
 # Only what the build made: whatever else stands in the build folder stays.
 clean:
 	@if [ -f $(BUILD)/build.ninja ]; then cmake --build $(BUILD) --target clean; fi
-	@for d in build-sanitize-*; do if [ -f $$d/build.ninja ]; then cmake --build $$d --target clean; fi; done
+	@for d in $(SANITIZE_BUILDS); do if [ -f $$d/build.ninja ]; then cmake --build $$d --target clean; fi; done

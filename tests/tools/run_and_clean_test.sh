@@ -61,11 +61,13 @@ mkdir -p "$dir/b/bench/GPS_TEST_1-1-2026_9.0.0/GPS1"
 echo "record" >"$dir/b/bench/Config.dat"
 echo "1 /dev/ttyUSB0" >"$dir/b/bench/ComPorts.txt"
 echo "log" >"$dir/b/bench/GPS_TEST_1-1-2026_9.0.0/GPS1/GPS1_TTFF_COLD_NMEA.txt"
-make -s -C "$src" clean BUILD="$dir/b" >/dev/null 2>&1 || fail "make clean failed"
+# Only the stand-in: the sanitizer trees beside the sources may be the very
+# ones this suite runs from.
+make -s -C "$src" clean BUILD="$dir/b" SANITIZE_BUILDS= >/dev/null 2>&1 || fail "make clean failed"
 [ ! -e "$dir/b/bench/made.txt" ] || fail "make clean left what the build made"
 for f in Config.dat ComPorts.txt GPS_TEST_1-1-2026_9.0.0/GPS1/GPS1_TTFF_COLD_NMEA.txt; do
   [ -f "$dir/b/bench/$f" ] || fail "make clean deleted $f"
 done
 # A folder that was never configured is left alone.
-make -s -C "$src" clean BUILD="$dir/nothing" >/dev/null 2>&1 || fail "make clean of a missing build failed"
+make -s -C "$src" clean BUILD="$dir/nothing" SANITIZE_BUILDS= >/dev/null 2>&1 || fail "make clean of a missing build failed"
 echo "ok"
