@@ -580,8 +580,10 @@ void Benchtop::InitializeDevices(const std::string& path) {
         ConfigLoadResult loaded = LoadSystemConfig(path);
         if (!loaded.warning.empty()) SystemLogWrite(loaded.warning);
         if (loaded.refused) {
-            // Nothing to set up from: the session and its windows stay.
+            // Nothing to set up from: the session and its windows stay. Told
+            // in the box every refused configuration has, and left in view.
             StatusBarMessage(1, loaded.warning);
+            platform::Prompts::Instance().Inform(loaded.warning, "WARNING", platform::Icon::Warning);
             return;
         }
         engine_->StopSession("the devices were set up again");

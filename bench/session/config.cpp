@@ -2,7 +2,9 @@
 
 #include "bench/session/test_line.h"
 #include "platform/core/error.h"
+#include "platform/core/numtext.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <cstring>
@@ -11,17 +13,23 @@
 
 namespace bench {
 
+namespace {
+
+void ResetEntry(TestEntry& t) {
+    t.Enabled = FlagClear;
+    t.AlmanacWait = FlagClear;
+    t.Simulator = FlagClear;
+    t.FirstSatEn = FlagClear;
+    t.SingleSatEn = FlagClear;
+    t.LabSat = FlagClear;
+    t.AlmanacFile.clear();
+    t.LabSatBinFile.clear();
+}
+
+}  // namespace
+
 void SystemConfigReset(SystemConfig& config) {
-    for (TestEntry& t : config.Tests) {
-        t.Enabled = FlagClear;
-        t.AlmanacWait = FlagClear;
-        t.Simulator = FlagClear;
-        t.FirstSatEn = FlagClear;
-        t.SingleSatEn = FlagClear;
-        t.LabSat = FlagClear;
-        t.AlmanacFile.clear();
-        t.LabSatBinFile.clear();
-    }
+    for (TestEntry& t : config.Tests) ResetEntry(t);
 }
 
 void BadNCOParametersSetting(SystemConfig& config, int slot, int32_t start, int32_t max,
@@ -176,6 +184,15 @@ auto Bits(T value) {
         return static_cast<std::make_unsigned_t<T>>(value);
 }
 
+// A text of the file as a message shows it: printable ASCII only, and at
+// most `most` bytes of it.
+std::string Quoted(std::string_view text, std::size_t most) {
+    std::string shown(text.substr(0, most));
+    for (char& c : shown)
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) c = '?';
+    return "\"" + shown + (text.size() > most ? "..." : "") + "\"";
+}
+
 // Tracks where in the record the walk is, to name a field in messages.
 class FieldPath {
 public:
@@ -233,12 +250,58 @@ public:
     }
 };
 
+// Each field of one record as the file stores it and as a message shows it,
+// to tell where two records of the same kind first differ.
+class FieldTable : public FieldPath {
+public:
+    struct Field {
+        std::string name;
+        std::string bytes;
+        std::string shown;
+    };
+    std::vector<Field> fields;
+
+    template <class T>
+    void Num(const char* field, const T& value) {
+        Writer w;
+        w.Num(field, value);
+        if constexpr (std::is_same_v<T, double>)
+            Add(field, w.bytes, platform::NumberToText(value));
+        else
+            Add(field, w.bytes, std::to_string(value));
+    }
+    void Flag(const char* field, const int16_t& value) { Num(field, value); }
+    void Count(const char* field, const int16_t& value, int, int) { Num(field, value); }
+    void Keyword(const char* field, const std::string& text) { Text(field, text); }
+    void Text(const char* field, const std::string& text) {
+        Writer w;
+        w.Text(field, text);
+        Add(field, w.bytes, Quoted(text, 40));
+    }
+
+private:
+    void Add(const char* field, std::string bytes, std::string shown) {
+        fields.push_back({Name(field), std::move(bytes), std::move(shown)});
+    }
+};
+
 class Reader : public FieldPath {
 public:
     explicit Reader(std::string_view data) : data_(data) {}
     std::size_t pos = 0;
     bool failed = false;
     std::string brokenField;
+    // Where each test entry and each test line starts in the image.
+    std::array<std::size_t, TestSlots> testAt{};
+    std::array<std::size_t, TestSlots> lineAt{};
+
+    void Enter(const char* array, std::size_t index) {
+        if (!Top() && index < TestSlots) {
+            if (std::string_view(array) == "Tests") testAt[index] = pos;
+            if (std::string_view(array) == "TestLines") lineAt[index] = pos;
+        }
+        FieldPath::Enter(array, index);
+    }
 
     template <class T>
     void Num(const char* field, T& value) {
@@ -298,10 +361,7 @@ public:
         if (failed || text.empty()) return;
         for (std::string_view k : TestTypeKeywords)
             if (text == k) return;
-        std::string shown = text.substr(0, 40);
-        for (char& c : shown)
-            if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) c = '?';
-        Refuse(field, at, "\"" + shown + (text.size() > 40 ? "..." : "") + "\", which is no test type");
+        Refuse(field, at, Quoted(text, 40) + ", which is no test type");
     }
 
     bool refused = false;
@@ -382,6 +442,41 @@ void KeepWholeEntries(const Reader& r, SystemConfig& c) {
         if (c.Tests[i].Enabled == FlagSet) c.TestLines[i] = TestLineFromEntry(c.Tests[i]);
 }
 
+// The line the dialog shows and saves and the entry the engine runs are one
+// test: the entry is what the dialog makes of the line. A line that is no
+// test, or one that makes another entry, would be saved by OK as the line
+// says, and the entry that ran would be gone. Returns "" when they agree,
+// else where the line stops making sense.
+std::string LineAgainstEntry(const SystemConfig& c, std::size_t i, std::size_t entryAt, std::size_t lineAt) {
+    const std::string& line = c.TestLines[i];
+    const TestEntry& stored = c.Tests[i];
+    const std::string head = "TestLines[" + std::to_string(i) + "] (byte " + std::to_string(lineAt) + ") holds " +
+                             Quoted(line, 80) + ", which ";
+    const std::string type = SplitTestLine(line)[0];
+    if (std::find(TestTypeKeywords.begin(), TestTypeKeywords.end(), type) == TestTypeKeywords.end())
+        return head + "is no test";
+    TestEntry made = stored;
+    ResetEntry(made);
+    try {
+        ParseTestLine(line, made);
+    } catch (const platform::BenchError& e) {
+        return head + "is no test: " + e.Description();
+    }
+    FieldTable want, held;
+    VisitTest(made, want);
+    VisitTest(stored, held);
+    std::size_t at = entryAt;
+    for (std::size_t k = 0; k < held.fields.size(); ++k) {
+        const FieldTable::Field& h = held.fields[k];
+        const FieldTable::Field& w = want.fields[k];
+        if (h.bytes != w.bytes)
+            return head + "disagrees with its entry: the line gives " + w.name + " " + w.shown + ", Tests[" +
+                   std::to_string(i) + "]." + h.name + " (byte " + std::to_string(at) + ") holds " + h.shown;
+        at += h.bytes.size();
+    }
+    return {};
+}
+
 }  // namespace
 
 ConfigDecodeResult DecodeSystemConfig(std::string_view bytes) {
@@ -391,6 +486,17 @@ ConfigDecodeResult DecodeSystemConfig(std::string_view bytes) {
     if (r.refused) {
         out.config = SystemConfig{};
         out.notARecord = r.refusal;
+        out.bytesUsed = r.pos;
+        return out;
+    }
+    // Only lines read whole are checked: those a cut took are made again.
+    const std::size_t linesWhole = !r.failed ? TestSlots : r.brokenArray == "TestLines" ? r.brokenIndex : 0;
+    for (std::size_t i = 0; i < linesWhole; ++i) {
+        if (out.config.Tests[i].Enabled != FlagSet) continue;
+        std::string wrong = LineAgainstEntry(out.config, i, r.testAt[i], r.lineAt[i]);
+        if (wrong.empty()) continue;
+        out.config = SystemConfig{};
+        out.notARecord = std::move(wrong);
         out.bytesUsed = r.pos;
         return out;
     }

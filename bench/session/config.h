@@ -171,8 +171,9 @@ struct ConfigDecodeResult {
     std::string brokenField;  // when incomplete and not empty: the field cut off
     // Not empty when the bytes are no configuration record: the first field
     // whose value no record holds (a flag other than -1 or 0, a test type
-    // that is no keyword, a count out of its range), where it starts and
-    // what it holds. `config` is then the default record.
+    // that is no keyword, a count out of its range), or the first line of an
+    // enabled test entry that is no test or that the entry disagrees with,
+    // where it starts and what it holds. `config` is then the default record.
     std::string notARecord;
 };
 
@@ -211,8 +212,9 @@ struct ConfigSaveResult {
 // Writes the record through a temporary file renamed over `path`, so a crash
 // never leaves half a configuration. When the old file was longer, its bytes
 // past the new record are kept after it, as an in-place write would leave
-// them. A text too long for its count, or a file that cannot be written,
-// refuses the save and leaves the old file as it was.
+// them. A text too long for its count, a record that loading would refuse
+// (an enabled entry whose line is no test or disagrees with it), or a file
+// that cannot be written refuses the save and leaves the old file as it was.
 ConfigSaveResult SaveSystemConfig(const std::string& path, const SystemConfig& config);
 
 // Stores `antenna` in the configuration file at `path`, its record kept byte

@@ -122,6 +122,13 @@ ConfigSaveResult SaveSystemConfig(const std::string& path, const SystemConfig& c
         return out;
     }
     std::string image = std::move(encoded.bytes);
+    // Never a file the bench would refuse at its next start.
+    const ConfigDecodeResult check = DecodeSystemConfig(image);
+    if (!check.notARecord.empty()) {
+        out.warning = "Config file \"" + path + "\" not saved: " + check.notARecord +
+                      "; the bench would not load it.";
+        return out;
+    }
 
     // Bytes of an older, longer file past the new record stay where they were.
     mode_t mode = 0644;

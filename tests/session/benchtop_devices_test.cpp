@@ -189,6 +189,22 @@ TEST_F(BenchtopTest, OpenTestSessionSetsUpTheChosenFile) {
     Trigger("OpenTestSession");
     EXPECT_EQ(top->WindowMenuCount(), 2);
     EXPECT_EQ(bench::Benchtop::PlainCaption(Entry("win1_1")->text()), "GPS3 NMEA WINDOW");
+
+    // A file the bench refuses is told in the box, as everywhere; the set-up stays.
+    bench::SystemConfig c = Config({0});
+    AddColdTest(c, 0, 3, 0, 1);
+    c.TestLines[0][0] = 'X';
+    const std::string bad = home->File("xold.dat");
+    test::WriteFileBytes(bad, bench::EncodeSystemConfig(c).bytes);
+    dialogs_test::TakeAsked();
+    platform::Prompts::Instance().QueueFileName(bad);
+    Trigger("OpenTestSession");
+    const std::vector<std::string> asked = dialogs_test::TakeAsked();
+    ASSERT_EQ(asked.size(), 2u) << "the file dialog, then the refusal";
+    EXPECT_EQ(asked[1].rfind("WARNING: Config file \"" + bad + "\" is not a configuration record: TestLines[0] (byte ", 0), 0u)
+        << asked[1];
+    EXPECT_EQ("WARNING: " + top->StatusText(1), asked[1]);
+    EXPECT_EQ(top->WindowMenuCount(), 2);
 }
 
 }  // namespace

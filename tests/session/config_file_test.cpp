@@ -170,6 +170,36 @@ TEST_F(ConfigFile, ValuesNoRecordHoldsRefuseTheFileWhereTheyStand) {
     SystemConfig script;
     script.Tests[0].ScriptCount = 31;
     cases.push_back({EncodeSystemConfig(script).bytes, "Tests[0].ScriptCount (byte "});
+    // A test line and its entry are one test: the line the dialog would save
+    // must make the entry that runs.
+    SystemConfig lines;
+    for (int i = 0; i < 2; ++i) {
+        TestEditorValues v;
+        v.testField = {"3", "0", "1", "6", "10"};
+        lines.TestLines[i] = BuildTestLine(v);
+        ParseTestLine(lines.TestLines[i], lines.Tests[i]);
+    }
+    SystemConfig other = lines;
+    other.Tests[1].Trials = 5;
+    std::string image = EncodeSystemConfig(other).bytes;
+    const std::size_t line1 = image.rfind(lines.TestLines[1]) - 2;
+    const std::string type = std::string("\x04\0", 2) + "COLD";
+    const std::size_t trials1 = image.find(type, image.find(type) + 1) + type.size();
+    cases.push_back({image, "TestLines[1] (byte " + std::to_string(line1) + ") holds \"" + lines.TestLines[1] +
+                                "\", which disagrees with its entry: the line gives Trials 3, Tests[1].Trials (byte " +
+                                std::to_string(trials1) + ") holds 5; it is not loaded."});
+    SystemConfig roof = lines;
+    roof.Tests[1].Simulator = FlagSet;  // the line says roof antenna
+    cases.push_back({EncodeSystemConfig(roof).bytes, "TestLines[1] (byte " + std::to_string(line1) +
+                                                         ") holds \"COLD,0,3,0,1,6,10,-1,0,\", which disagrees with its "
+                                                         "entry: the line gives Simulator 0, Tests[1].Simulator (byte "});
+    SystemConfig big = lines;
+    big.TestLines[0] = "COLD,0,70000,0,1,6,10,-1,0,";
+    cases.push_back({EncodeSystemConfig(big).bytes, "TestLines[0] (byte "});
+    SystemConfig none = lines;
+    none.TestLines[1] = "cold" + lines.TestLines[1].substr(4);
+    cases.push_back({EncodeSystemConfig(none).bytes, "TestLines[1] (byte " + std::to_string(line1) + ") holds \"" +
+                                                         none.TestLines[1] + "\", which is no test; it is not loaded."});
     SystemConfig control;
     control.Devices[1].LPath = "C:\\GPS\tTEST";
     cases.push_back({EncodeSystemConfig(control).bytes, "Devices[1].LPath (byte "});
@@ -184,6 +214,19 @@ TEST_F(ConfigFile, ValuesNoRecordHoldsRefuseTheFileWhereTheyStand) {
         EXPECT_TRUE(r.config == SystemConfig{});
     }
     EXPECT_NE(LoadSystemConfig(Path("Config.dat")).warning.find("control byte (0x09)"), std::string::npos);
+
+    // Nothing the bench refuses is ever saved; the file saved before stays.
+    ASSERT_TRUE(SaveSystemConfig(Path("Config.dat"), lines).ok);
+    const std::string before = Slurp(Path("Config.dat"));
+    const ConfigSaveResult saved = SaveSystemConfig(Path("Config.dat"), other);
+    EXPECT_FALSE(saved.ok);
+    EXPECT_EQ(saved.warning.rfind("Config file \"" + Path("Config.dat") + "\" not saved: TestLines[1] (byte ", 0), 0u)
+        << saved.warning;
+    EXPECT_EQ(Slurp(Path("Config.dat")), before);
+    // A line kept with an entry that is disabled is no test of the list.
+    other.Tests[1].Enabled = FlagClear;
+    EXPECT_TRUE(SaveSystemConfig(Path("Config.dat"), other).ok);
+    EXPECT_FALSE(LoadSystemConfig(Path("Config.dat")).refused);
 }
 
 // Cut in the middle of the test entries: every entry before the cut is kept

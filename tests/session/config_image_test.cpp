@@ -210,7 +210,13 @@ TEST(ConfigImage, AllEmptyRecordIs24072BytesWithEveryNumberAtItsOffset) {
     std::memset(&blanked[te], 0, 184);
     EXPECT_EQ(FirstDifference(blanked, std::string(24072, '\0')), -1);
 
-    const ConfigDecodeResult back = DecodeSystemConfig(b);
+    // Enabled, the entry is no test without the line it was made from; not
+    // enabled, it reads back field for field.
+    EXPECT_EQ(DecodeSystemConfig(b).notARecord.rfind("TestLines[127] (byte 24070) holds \"\", which is no test", 0), 0u);
+    std::string kept = b;
+    kept[te] = kept[te + 1] = '\0';
+    c.Tests[127].Enabled = 0;
+    const ConfigDecodeResult back = DecodeSystemConfig(kept);
     EXPECT_TRUE(back.complete);
     EXPECT_EQ(back.bytesUsed, 24072u);
     EXPECT_EQ(back.config, c);

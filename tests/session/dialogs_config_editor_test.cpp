@@ -94,22 +94,28 @@ TEST_F(ConfigEditor, TextsTravelInTheCodePageAndWhatItCannotHoldIsRefused) {
     EXPECT_EQ(Saved().Tests[0].AlmanacFile, "\x80uro.txt");
 }
 
-TEST_F(ConfigEditor, StoredLineWhoseNumberNoLongerFitsIsRefusedAtOk) {
+// A stored line whose number does not fit is no test: the file is refused
+// where it stands when the dialog opens, and nothing of it is shown or saved.
+TEST_F(ConfigEditor, StoredLineWhoseNumberNoLongerFitsIsRefusedAtOpen) {
     Click(dlg.get(), "Cancel_Command");
     SystemConfig start;
-    start.Tests[0].Enabled = FlagSet;
     start.TestLines[0] = "COLD,0,50,15,45,6,10,-1,0,";
+    ParseTestLine(start.TestLines[0], start.Tests[0]);
     start.Tests[1].Enabled = FlagSet;
     start.TestLines[1] = "WARM,0,70000,15,45,6,10,-1,0,";
-    ASSERT_TRUE(SaveSystemConfig(ConfigDat(), start).ok);
+    EXPECT_FALSE(SaveSystemConfig(ConfigDat(), start).ok) << "never saved";
+    test::WriteFileBytes(ConfigDat(), EncodeSystemConfig(start).bytes);
     const std::string before = test::ReadFileBytes(ConfigDat());
-    Open();
-    ASSERT_EQ(List()->count(), 2);
     TakeAsked();
-    Click(dlg.get(), "Save_Command");
+    Open();
+    test::Pump(20);
     const auto asked = TakeAsked();
-    EXPECT_TRUE(AnyStartsWith(asked, "WARNING: Test line 2")) << (asked.empty() ? "" : asked[0]);
-    EXPECT_TRUE(dlg->isVisible());
+    EXPECT_TRUE(AnyStartsWith(asked, "WARNING: Config file \"" + ConfigDat() +
+                                         "\" is not a configuration record: TestLines[1] (byte "))
+        << (asked.empty() ? "" : asked[0]);
+    EXPECT_NE(asked.empty() ? std::string::npos : asked[0].find("which is no test: Number \"70000\" is out of range"),
+              std::string::npos);
+    EXPECT_EQ(List()->count(), 0);
     EXPECT_EQ(test::ReadFileBytes(ConfigDat()), before);
     EXPECT_TRUE(host.FileCalls().empty());
 }

@@ -151,4 +151,68 @@ TEST_F(ConfigAtStart, BytesThatAreNoConfigurationAreRefusedAndTheDialogKeepsWhat
     EXPECT_EQ(top->StatusText(1), "Test Session Completed");
 }
 
+
+// The good configuration with its first test line made into no test while
+// its entry still says COLD; the refusal names the line and where it starts.
+struct NoTestLine {
+    std::string bytes;
+    std::string says;
+};
+NoTestLine WithFirstLineNoTest(const bench::SystemConfig& good) {
+    bench::SystemConfig c = good;
+    c.TestLines[0] = "X" + c.TestLines[0].substr(1);
+    NoTestLine out{bench::EncodeSystemConfig(c).bytes, ""};
+    const size_t line = out.bytes.find(c.TestLines[0]) - 2;
+    out.says = "TestLines[0] (byte " + std::to_string(line) + ") holds \"" + c.TestLines[0] + "\", which is no test";
+    return out;
+}
+
+TEST_F(ConfigAtStart, ALineThatIsNoTestIsRefusedOnLoadConfigAndTheGoodConfigurationStays) {
+    const bench::SystemConfig good = ManyEntries();
+    ASSERT_TRUE(bench::SaveSystemConfig(home->File("Config.dat"), good).ok);
+    OpenBench();
+    ASSERT_TRUE(dialogs_test::TakeAsked().empty());
+    dialogs_test::Click(&top->ConfigDialog(), "Save_Command");
+    ASSERT_NE(top->NmeaWindow(0), nullptr);
+
+    const NoTestLine bad = WithFirstLineNoTest(good);
+    const std::string chosen = home->File("xold.dat");
+    test::WriteFileBytes(chosen, bad.bytes);
+    platform::Prompts::Instance().QueueFileName(chosen);
+    top->findChild<QAction*>("LoadConfig")->trigger();
+    test::Pump(50);
+    std::vector<std::string> warnings;
+    for (const std::string& a : dialogs_test::TakeAsked())
+        if (a.rfind("WARNING", 0) == 0) warnings.push_back(a);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0], "WARNING: Config file \"" + chosen + "\" is not a configuration record: " + bad.says +
+                               "; it is not loaded.");
+    EXPECT_EQ(ListLines(), std::vector<std::string>{good.TestLines[0]}) << "the configuration it held";
+
+    // OK keeps the good configuration on disk, and it runs.
+    dialogs_test::Click(&top->ConfigDialog(), "Save_Command");
+    const bench::ConfigLoadResult saved = bench::LoadSystemConfig(home->File("Config.dat"));
+    EXPECT_EQ(saved.warning, "");
+    EXPECT_EQ(saved.config.Tests[0], good.Tests[0]);
+    EXPECT_EQ(saved.config.TestLines[0], good.TestLines[0]);
+    ASSERT_NE(top->NmeaWindow(1), nullptr);
+    auto* w = dynamic_cast<bench::CommWindow*>(top->NmeaWindow(1));
+    ASSERT_TRUE(test::WaitFor([&] { return w->State().GGACount > 0; }, 3000));
+    top->findChild<QAction*>("exectest")->trigger();
+    ASSERT_TRUE(test::WaitFor([&] { return !top->SessionRunning(); }, 30000))
+        << "waited for the session's end: " << top->StatusText(1) << " / " << top->StatusText(2);
+    EXPECT_EQ(top->StatusText(1), "Test Session Completed");
+}
+
+TEST_F(ConfigAtStart, ALineThatIsNoTestInConfigDatIsRefusedAtStartInTheBoxNamingTheLine) {
+    const NoTestLine bad = WithFirstLineNoTest(ManyEntries());
+    test::WriteFileBytes(home->File("Config.dat"), bad.bytes);
+    OpenBench();
+    const std::vector<std::string> asked = dialogs_test::TakeAsked();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], "WARNING: Config file \"" + home->File("Config.dat") +
+                            "\" is not a configuration record: " + bad.says + "; it is not loaded.");
+    EXPECT_TRUE(ListLines().empty());
+}
+
 }  // namespace
