@@ -66,7 +66,15 @@ SimMng::SimMng(std::unique_ptr<SimTransport> link, std::unique_ptr<platform::Tim
     link_->onClosed = [this] {
         // Our own close, or the close that ends an error already reported.
         if (closing_ || link_->State() == kError) return;
-        OnLinkLost("the simulator closed the connection");
+        // A reply still open: the close cut it; what came of it is told,
+        // not taken for silence.
+        if (!ReplyUnfinished()) {
+            OnLinkLost("the simulator closed the connection");
+            return;
+        }
+        last_cut_ = OneLine(tail_.size() > 60 ? "..." + tail_.substr(tail_.size() - 60) : tail_);
+        if (seq_ != kIdle) ++cut_replies_;
+        OnLinkLost("the simulator closed the connection in the middle of a reply (it ended \"" + last_cut_ + "\")");
     };
     link_->onData = [this](const std::string& bytes) { OnData(bytes); };
 }
@@ -148,11 +156,21 @@ void SimMng::ConnectOrClose() {
     ShowSocketState();
 }
 
+// What came last on the link is an unfinished reply: an element or a tag
+// still open, or the reply's own wrapper ("<msg>") not closed yet.
+bool SimMng::ReplyUnfinished() const {
+    if (parser_.Pending() > 0) return true;
+    const size_t open = tail_.rfind("<msg>");
+    return open != std::string::npos && tail_.find("</msg>", open) == std::string::npos;
+}
+
 void SimMng::OnConnected() {
     connected_ = true;
     down_logged_ = false;
     dropped_logged_ = false;
+    failure_in_view_ = false;
     parser_.Clear();
+    tail_.clear();
     Panel(1, SocketStateText(link_->State()) + " to " + link_->PeerName());
     // Replaces a warning of an earlier failed attempt in the main window.
     Message("Simulator connected to " + host_box_ + ":" + port_box_);
@@ -172,7 +190,9 @@ void SimMng::OnLinkLost(const std::string& why) {
     }
     const std::string text = "WARNING: simulator " + host_box_ + ":" + port_box_ + ": " + why;
     if (services_.log) services_.log(text);
-    Message(text);
+    // The link of a restart that failed going down after it is part of that
+    // failure: the session's end, told on panel 1, stays in view.
+    if (!failure_in_view_) Message(text);
 }
 
 // A simulator may close its remote port while it rewinds and refuse
@@ -356,6 +376,8 @@ void SimMng::SimTurnAllONOFF(const std::string& time, int16_t on) {
 void SimMng::OnData(const std::string& bytes) {
     ShowSocketState();
     answered_bytes_ += bytes.size();
+    tail_ += bytes.size() > 200 ? bytes.substr(bytes.size() - 200) : bytes;
+    if (tail_.size() > 200) tail_.erase(0, tail_.size() - 200);
     const unsigned dropped_before = parser_.Dropped();
     std::string error, fatal;
     bool any = false, has_error = false, has_fatal = false;
@@ -462,6 +484,9 @@ void SimMng::SimRestart(double power, int16_t restart_arg, double first_sat_powe
     reconnects_ = 0;
     lost_step_.clear();
     said_.clear();
+    cut_replies_ = 0;
+    last_cut_.clear();
+    failure_in_view_ = false;
     ctl_.OtherPower = power;
     ctl_.SatOff = restart_arg;
     ctl_.SingleSatPower = first_sat_power;
@@ -487,12 +512,18 @@ void SimMng::OnTimeout() {
                                                                            : std::to_string(answer_timeout_ms_) + " ms";
     if (seq_ == kWaitConnect && relinking_ && reconnects_ == 0)
         Fail("Simulator restart: the link was lost (" + lost_why_ + ") and not connected again within " + bound);
+    else if (seq_ == kStartSent && arming_seen_)
+        Fail("Simulator did not get the scenario running within " + bound + ": it stayed Arming" + LinkTrouble());
+    else if (cut_replies_ > 0)
+        // It answered, each time in part: the closing link cut the reply.
+        Fail("Simulator restart failed within " + bound + ": the simulator closed the connection in the middle of a reply " +
+             std::to_string(cut_replies_) + (cut_replies_ == 1 ? " time" : " times") + " (the last ended \"" +
+             last_cut_ + "\"); the link was lost " + std::to_string(losses_) + (losses_ == 1 ? " time" : " times") +
+             " and connected again " + std::to_string(reconnects_) + (reconnects_ == 1 ? " time" : " times"));
     else if (seq_ == kWaitConnect && relinking_)
         Fail("Simulator restart failed within " + bound + ": the link was lost " + std::to_string(losses_) +
              " times and connected again " + std::to_string(reconnects_) + (reconnects_ == 1 ? " time" : " times") +
              "; at the end it was down again (the last loss: " + lost_why_ + " at the " + lost_step_ + ")");
-    else if (seq_ == kStartSent && arming_seen_)
-        Fail("Simulator did not get the scenario running within " + bound + ": it stayed Arming" + LinkTrouble());
     else if (answered_bytes_ == 0)
         Fail("Simulator did not answer the " + StepName(seq_) + " within " + bound + LinkTrouble());
     else {
@@ -518,6 +549,7 @@ void SimMng::Fail(const std::string& text) {
     failure_ = text;
     if (services_.log) services_.log(text);
     Message(text);
+    failure_in_view_ = true;
     SimRestartMachine(0);
 }
 

@@ -158,6 +158,7 @@ private:
     void OnData(const std::string& bytes);
     void OnConnected();
     void OnLinkLost(const std::string& why);
+    bool ReplyUnfinished() const;
     // The link went down while the sequence runs: connect again, then go on.
     void Relink(const std::string& why);
     void TryConnectAgain();
@@ -214,6 +215,10 @@ private:
     int reconnects_ = 0;           // times it was connected again
     std::string lost_step_;        // the step of the last loss
     std::string said_;             // the last <error>/<fatal> text logged
+    int cut_replies_ = 0;          // replies the simulator cut by closing the link
+    std::string last_cut_;         // how the last of them ended
+    std::string tail_;             // the last bytes received on this connection
+    bool failure_in_view_ = false;  // the failed restart's text is on panel 1
 };
 
 }  // namespace bench::sim

@@ -201,8 +201,9 @@ TEST_F(SimulatorRelink, AnAnswerOfNoiseIsToldAsAnAnswerWithoutAStatus) {
 }
 
 // Every reply cut in half by a dropped connection: the bench connects again
-// each time; its outcome says so, never that it was not connected again,
-// and the reconnections are not a line each.
+// each time; its outcome says what came (replies cut by the closing link),
+// never that nothing did or that it was not connected again, and the
+// reconnections are not a line each. The session's failure stays on panel 1.
 TEST_F(SimulatorRelink, ALinkDroppedMidReplyAgainAndAgainIsToldWithItsReconnections) {
     test::FakeSimServer server(0);
     server.cut_replies = true;
@@ -211,17 +212,27 @@ TEST_F(SimulatorRelink, ALinkDroppedMidReplyAgainAndAgainIsToldWithItsReconnecti
     ASSERT_GE(server.Connections(), 3) << "the bench connected again each time";
     const std::string log = test::ReadFileBytes(bench::SystemLogPath());
     EXPECT_EQ(log.find("not connected again"), std::string::npos) << log;
+    EXPECT_EQ(log.find("did not answer"), std::string::npos) << log;
     // However the bound found the link (up, or down once more), the outcome
-    // counts the losses and the reconnections.
+    // says the replies were cut, and counts the losses and reconnections.
     const size_t failed = log.find("Simulator restart failed");
     ASSERT_NE(failed, std::string::npos) << log;
     const std::string line = log.substr(failed, log.find('\n', failed) - failed);
-    EXPECT_NE(line.find("7 s"), std::string::npos) << line;
-    EXPECT_NE(line.find("the link was lost "), std::string::npos) << line;
+    EXPECT_EQ(line.rfind("Simulator restart failed within 7 s: the simulator closed the connection in the middle of a "
+                         "reply ", 0), 0u) << line;
+    EXPECT_NE(line.find(" times (the last ended \"<msg><status>"), std::string::npos) << line;
+    EXPECT_NE(line.find("; the link was lost "), std::string::npos) << line;
     EXPECT_NE(line.find(" times and connected again "), std::string::npos) << line;
-    EXPECT_NE(line.find("(the last loss: the simulator closed the connection at the "), std::string::npos) << line;
+    EXPECT_NE(log.find(": the simulator closed the connection in the middle of a reply (it ended \"<msg><status>"),
+              std::string::npos) << log;
     EXPECT_LE(Count(log, "Simulator connected to"), 2u) << log;
     EXPECT_LE(Count(log, "connecting again"), 1u) << log;
+
+    // The link the failed restart left goes down too; the session's end stays in view.
+    EXPECT_EQ(top->StatusText(1), "Test Session FAILED: Simulator restart failed (HOT)");
+    if (server.ClientConnected()) server.DropConnection();
+    ASSERT_TRUE(test::WaitFor([&] { return top->Simulator().SocketState() != bench::sim::kConnected; }, 10000));
+    EXPECT_EQ(top->StatusText(1), "Test Session FAILED: Simulator restart failed (HOT)");
 }
 
 }  // namespace
