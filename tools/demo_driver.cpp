@@ -156,7 +156,7 @@ int main() {
                 std::fflush(stdout);
                 last = now;
             }
-            return top->StatusText(1) == "Test Session Completed";
+            return top->StatusText(1).rfind("Test Session Completed", 0) == 0;  // failed trials are told after it
         },
         kSessionTimeoutMs);
     if (!done)

@@ -91,7 +91,16 @@ void RunningTick(DeviceState& dev, platform::Stamp at) {
     else
         Status(dev, "TEST RUNNING: " + elapsed + " -> WAITING FOR POSITION FIX");
     if (dev.ElapsedSeconds > dev.MaxTTFF) {
-        Status(dev, "NO FIX AVAILABLE IN " + std::to_string(dev.MaxTTFF) + " s");
+        // Says what the trial waited for: a fix, or the satellites tracked
+        // (again, when the trial began with the signal switched on rather
+        // than with a restart command).
+        const std::string bound = " IN " + std::to_string(dev.MaxTTFF) + " s";
+        if (dev.TestMode == 0)
+            Status(dev, "NO FIX AVAILABLE" + bound);
+        else
+            Status(dev, std::string(dev.TestCommand.empty() ? "NOT TRACKED AGAIN" : "NOT TRACKED") + bound +
+                            " (WAITED FOR " + std::to_string(dev.TTTRKSats) + " SATS FOR " +
+                            std::to_string(dev.TTTRKTime) + "s)");
         // Satellites not tracked within the bound are a failed trial: the
         // bound itself is no time to track.
         Complete(dev, dev.TestMode != 0 ? -1.0 : static_cast<double>(dev.ElapsedSeconds), at);

@@ -129,6 +129,17 @@ struct BenchState {
     // still close with the test and the session, and Stop still reaches
     // their test machines.
     std::array<bool, DeviceSlots> LeftSession{};
+    // Each slot's trials of the running session that took no measurement,
+    // by why: told with the session's end.
+    struct FailedTrials {
+        int trials = 0;     // trials of the session while the slot was in it or after it left
+        int portLost = 0;
+        int disabled = 0;   // in the trial it was taken out in, and every one after
+        int noFix = 0;      // no fix within the longest TTFF
+        int notTracked = 0; // the satellites not tracked (again) within it
+        int other = 0;      // a device operation failed
+    };
+    std::array<FailedTrials, DeviceSlots> SessionFailures{};
     // Slots disabled since the configuration was last loaded: a later start
     // says that it runs without them.
     std::array<bool, DeviceSlots> DisabledSinceLoad{};

@@ -36,12 +36,67 @@ bool TestEngine::TrialHasNoMeasurement(int slot, DeviceOps& d) const {
     return state_.Run.TttrkOption != 0 && d.GetTTFF() < 0;
 }
 
+// Why a slot's trial took no measurement, counted for the session's end: a
+// slot out of the session (taken out in this trial or before), a lost port,
+// another failure the engine gave the trial up for, or none in time. A trial
+// the session's stop ended is the stop's, not the receiver's: not counted.
+// `outcome` is what the collection found: measured, not measured, or the
+// collection itself failed before it could tell.
+void TestEngine::CountTrialOutcome(int slot, bool written, bool gave_up, Outcome outcome, bool tracking) {
+    BenchState::FailedTrials& f = state_.SessionFailures[static_cast<std::size_t>(slot)];
+    if (!written) {
+        if (!fanout_.SlotInSession(slot)) return;
+        ++f.trials;
+        ++f.disabled;
+        return;
+    }
+    if (failed_by_stop_[static_cast<std::size_t>(slot)]) return;
+    ++f.trials;
+    if (!fanout_.SlotEnabled(slot)) {
+        ++f.disabled;
+    } else if (gave_up) {
+        bool lost = false;
+        fanout_.Guarded("TestStateMachine", slot, [&] { lost = state_.NmeaWindows[slot]->DevicePortLost(); });
+        ++(lost ? f.portLost : f.other);
+    } else if (outcome == Outcome::Unknown) {
+        ++f.other;
+    } else if (outcome == Outcome::NotMeasured) {
+        ++(tracking ? f.notTracked : f.noFix);
+    }
+}
+
+std::string TestEngine::FailedTrialsText() const {
+    std::string text;
+    for (int s = 0; s < DeviceSlots; ++s) {
+        const BenchState::FailedTrials& f = state_.SessionFailures[static_cast<std::size_t>(s)];
+        const int failed = f.portLost + f.disabled + f.noFix + f.notTracked + f.other;
+        if (failed == 0) continue;
+        std::string why;
+        auto add = [&why](int n, const char* what) {
+            if (n > 0) why += (why.empty() ? "" : ", ") + std::string(what) + " " + std::to_string(n);
+        };
+        add(f.portLost, "port lost");
+        add(f.disabled, "disabled");
+        add(f.noFix, "no fix");
+        add(f.notTracked, "not tracked");
+        add(f.other, "error");
+        text += (text.empty() ? "" : ", ") + state_.RunConfig.Devices[s].DName + " " + std::to_string(failed) + " of " +
+                std::to_string(f.trials) + " (" + why + ")";
+    }
+    return text;
+}
+
 std::array<bool, DeviceSlots> TestEngine::CollectFixResults() {
     const int16_t trial = state_.Run.Trial;
     std::array<bool, DeviceSlots> written{};
     for (int s = 0; s < DeviceSlots; ++s) {
-        if (!fanout_.SlotEnabled(s) && !std::exchange(state_.DisabledInTrial[s], false)) continue;
+        if (!fanout_.SlotEnabled(s) && !std::exchange(state_.DisabledInTrial[s], false)) {
+            CountTrialOutcome(s, false, false, Outcome::NotMeasured, false);
+            continue;
+        }
         written[s] = true;
+        const bool gave_up = state_.TrialFailed[s];
+        Outcome outcome = Outcome::Unknown;
         fanout_.Guarded("FixEventManagement", s, [&] {
             DeviceOps& d = *state_.NmeaWindows[s];
             // A device whose trial failed has no measurement: its line
@@ -51,10 +106,13 @@ std::array<bool, DeviceSlots> TestEngine::CollectFixResults() {
             const double t = failed ? -1.0 : platform::RoundDecimals(d.GetTTFF(), 2);
             if (t < 0) Status(1, "Time Measure ERROR!");
             const std::string g = failed ? std::string() : d.GetGGAFixString();
+            // A trial that timed out has no fix sentence: no fix in time.
+            outcome = !failed && (state_.Run.TttrkOption != 0 || !g.empty()) ? Outcome::Measured : Outcome::NotMeasured;
             if (services_.results) services_.results->UpdateCell(trial, static_cast<int16_t>(s), t);
             d.DeviceLogResultsToFile(NumberToText(t) + "\t% " + std::to_string(trial) + "\t" + WithCrLf(g));
             if (state_.Options.ExelInterface && state_.Run.DeviceSheet) d.DeviceSpreadSheetSetTTFFData(trial, t);
         });
+        CountTrialOutcome(s, true, gave_up, outcome, state_.Run.TttrkOption != 0);
     }
     // Every device with a results line for the trial logs the GSA sentence
     // of its fix (one taken out of the session during the trial too).
@@ -76,23 +134,35 @@ void TestEngine::SatellitesTrackedEventManagement() {
     const int16_t trial = state_.Run.Trial;
     std::array<bool, DeviceSlots> written{};
     for (int s = 0; s < DeviceSlots; ++s) {
-        if (!fanout_.SlotEnabled(s) && !std::exchange(state_.DisabledInTrial[s], false)) continue;
+        if (!fanout_.SlotEnabled(s) && !std::exchange(state_.DisabledInTrial[s], false)) {
+            CountTrialOutcome(s, false, false, Outcome::NotMeasured, true);
+            continue;
+        }
         written[s] = true;
+        const bool gave_up = state_.TrialFailed[s];
+        Outcome outcome = Outcome::Unknown;
         fanout_.Guarded("SatellitesTrackedEventManagement", s, [&] {
             DeviceOps& d = *state_.NmeaWindows[s];
             const bool failed = TrialHasNoMeasurement(s, d);
             if (failed) d.DeviceMarkTrialFailed();
             const double t = failed ? -1.0 : platform::RoundDecimals(d.GetTTFF(), 2);
             if (t < 0) Status(1, "Time Measure ERROR!");
-            const std::string g = failed ? std::string() : d.GetCurrentGGAString();
-            const int16_t n = failed ? int16_t{0} : d.DeviceGetTTTRKSatellitesN();
-            const int32_t on = failed ? 0 : d.DeviceGetSignalONUTCTimestamp();
+            outcome = t >= 0 ? Outcome::Measured : Outcome::NotMeasured;
+            // A failed trial keeps the row of a measured one: the satellites
+            // it waited for and when the signal went on are the trial's. The
+            // GGA at its end is the receiver's own only when the receiver
+            // ended the trial (the bound passed); one the bench gave up for
+            // (a lost port, a stop) has none.
+            const std::string g = state_.TrialFailed[s] ? std::string() : d.GetCurrentGGAString();
+            const int16_t n = d.DeviceGetTTTRKSatellitesN();
+            const int32_t on = d.DeviceGetSignalONUTCTimestamp();
             if (services_.results) services_.results->UpdateCell(trial, static_cast<int16_t>(s), t);
             d.DeviceLogResultsToFile(NumberToText(t) + "\t" + std::to_string(n) + "\t" + std::to_string(on) +
                                      "\t% " + MakeTimeStringFromSeconds(on) + "% " + std::to_string(trial) +
                                      "\t" + WithCrLf(g));
             if (state_.Options.ExelInterface && state_.Run.DeviceSheet) d.DeviceSpreadSheetSetTTFFData(trial, t);
         });
+        CountTrialOutcome(s, true, gave_up, outcome, true);
     }
     NoteTrialRowsPending(written);
 }

@@ -54,6 +54,7 @@ bool TestEngine::StartCommon(const std::string& stamp, bool create_excel) {
     // an interrupted BAD_NCO run and its NCO values are gone.
     state_.RunConfig = state_.ActiveConfig;
     state_.LeftSession.fill(false);
+    state_.SessionFailures.fill({});
     state_.RowsPendingTrial = 0;
     state_.RowsPending.fill(false);
     state_.StatisticsPending = false;
@@ -154,7 +155,7 @@ std::string TestEngine::FailTrialInProgress() {
         bool completed = false;
         if (armed)
             fanout_.Guarded("FailTrialInProgress", s, [&] { completed = state_.NmeaWindows[s]->IsTestCompleted(); });
-        if (!completed) state_.TrialFailed[s] = true;
+        if (!completed) state_.TrialFailed[s] = failed_by_stop_[s] = true;
     }
     // Written once, whatever comes next.
     std::array<bool, DeviceSlots> written{};
@@ -167,6 +168,7 @@ std::string TestEngine::FailTrialInProgress() {
         written = CollectFixResults();
         NoteTrialRowsPending(written);
     }
+    failed_by_stop_.fill(false);
     std::string out;
     for (int s = 0; s < DeviceSlots; ++s) {
         if (!written[s]) continue;
@@ -204,6 +206,7 @@ void TestEngine::StopSession(const std::string& why) {
             if (!receivers.empty()) receivers = "receivers " + receivers;
         }
         Log("Test session stopped: " + why + where + (receivers.empty() ? "" : "; " + receivers));
+        if (const std::string failed = FailedTrialsText(); !failed.empty()) Log("Failed trials of the session: " + failed);
     }
     StopTesting();
 }

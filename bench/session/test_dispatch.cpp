@@ -109,6 +109,12 @@ void TestEngine::ExecuteNextTest() {
         // "Completed" is for a session in which every entry ran.
         const std::string not_run = EntriesNotRun();
         list_end_text_ = not_run.empty() ? std::string("Test Session Completed") : "Test Session INCOMPLETE: " + not_run;
+        // Trials a receiver did not measure are part of how it ended, in
+        // view for whoever reads the screen in the morning.
+        if (const std::string failed = FailedTrialsText(); !failed.empty()) {
+            list_end_text_ += " - failed trials: " + failed;
+            Log("Failed trials of the session: " + failed);
+        }
         Status(1, list_end_text_);
         Status(2, "");  // no test is ongoing any more
         state_.SessionRunning = false;

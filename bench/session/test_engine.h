@@ -127,6 +127,11 @@ private:
     std::array<bool, DeviceSlots> CollectFixResults();
     bool TrialHasNoMeasurement(int slot, DeviceOps& d) const;
     void NoteTrialRowsPending(const std::array<bool, DeviceSlots>& written);
+    // One trial's outcome per slot of the session, for its end.
+    enum class Outcome { Measured, NotMeasured, Unknown };
+    void CountTrialOutcome(int slot, bool written, bool gave_up, Outcome outcome, bool tracking);
+    // "RCV1 5 of 6 (port lost 5), ..." for the slots with failed trials ("" when none).
+    std::string FailedTrialsText() const;
     // A start says which receivers with a window it runs without.
     void NameLeftOutReceivers();
     bool StartCommon(const std::string& stamp, bool create_excel);
@@ -188,6 +193,7 @@ private:
     int skipped_entries_ = 0;  // entries of this session that could not run
     int failed_entries_ = 0;   // entries that started and failed, on any road
     std::string entry_failure_text_;  // shown when the failed entry has ended
+    std::array<bool, DeviceSlots> failed_by_stop_{};  // slots whose trial the stop ended
     std::string list_end_text_;       // how the session ended at the list's end ("" otherwise)
     std::string script_load_failure_;  // the running SCRIPT entry lost a script file
     int64_t restart_sent_ms_ = 0;

@@ -307,7 +307,7 @@ TEST_F(Machine, TrackingModeNeedsItsSatellitesAndFailsAtTheTimeOut) {
     DeviceTestMachine(dev, EvTick, clock.StampNow());
     EXPECT_TRUE(dev.TestCompleted);
     EXPECT_EQ(dev.TTFF, -1) << "not tracked within the bound: failed, not a time";
-    EXPECT_EQ(Panel1(), "NO FIX AVAILABLE IN 30 s");
+    EXPECT_EQ(Panel1(), "NOT TRACKED IN 30 s (WAITED FOR 0 SATS FOR 2s)") << "what it waited for, not a fix";
 }
 
 TEST_F(Machine, StopWhileRunningAbandonsTheTest) {

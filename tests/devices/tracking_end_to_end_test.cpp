@@ -181,7 +181,7 @@ TEST(TrackingEndToEnd, GoalNotReachedEndsAtTheMaximumTime) {
     ASSERT_TRUE(test::WaitFor([&] { return b.dev.GGACount >= 2; }));
     b.Execute(2, 3);
     ASSERT_TRUE(test::WaitFor([&] { return b.dev.TestCompleted; }, 5000)) << b.dev.Console.Status->PanelText(1);
-    EXPECT_EQ(b.dev.Console.Status->PanelText(1), "NO FIX AVAILABLE IN 10 s")
+    EXPECT_EQ(b.dev.Console.Status->PanelText(1), "NOT TRACKED IN 10 s (WAITED FOR 2 SATS FOR 3s)")
         << "a fix does not end a time-to-track test; only the time-out does";
     EXPECT_EQ(b.dev.TTFF, -1) << "a goal not reached within the bound is a failed trial";
 }

@@ -53,7 +53,7 @@ protected:
         ASSERT_TRUE(top->State().Options.AutoRepGen);
 
         top->Entry("exectest")->trigger();
-        ASSERT_TRUE(test::WaitFor([&] { return top->StatusText(1) == "Test Session Completed"; }, 60000))
+        ASSERT_TRUE(test::WaitFor([&] { return top->StatusText(1).rfind("Test Session Completed", 0) == 0; }, 60000))
             << top->StatusText(1) << " / " << top->StatusText(2);
         // The reports' files go to disk in the background.
         bench::WaitForWorkbookSaves();
@@ -122,6 +122,7 @@ TEST_F(SessionReports, TrialsThatEndWithoutAFixHaveNoPositionInTheFilesOrTheRepo
     EXPECT_EQ(rcv1[1], "3\t% 2\t\r") << "the time-out of trial 2 has no GGA of its own";
     EXPECT_EQ(rcv2[0], "3\t% 1\t\r");
     EXPECT_EQ(rcv2[1], "3\t% 2\t\r");
+    EXPECT_EQ(top->StatusText(1), "Test Session Completed - failed trials: RCV1 1 of 2 (no fix 1), RCV2 2 of 2 (no fix 2)");
 
     bench::reports::ReportContext& ctx = top->Reports().Context();
     {

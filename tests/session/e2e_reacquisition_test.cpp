@@ -260,7 +260,11 @@ TEST(ReacquisitionEndToEnd, ASignalLostWithinItsSwitchOffSecondIsTimedFromTheFir
     top->Engine().Run().SignalCycleSeconds = 6;  // the settle time, shortened
     ASSERT_TRUE(test::WaitFor([&] { return !top->SessionRunning(); }, 120000))
         << "waited for the session's end: " << top->StatusText(1) << " / " << top->StatusText(2);
-    EXPECT_EQ(top->StatusText(1), "Test Session Completed");
+    // The trial that never tracked again is in view at the end, and said what it waited for.
+    EXPECT_EQ(top->StatusText(1), "Test Session Completed - failed trials: RCV2 1 of 1 (not tracked 1)");
+    EXPECT_EQ(w1->State().Console.Status->PanelText(1), "NOT TRACKED AGAIN IN 8 s (WAITED FOR 8 SATS FOR 3s)");
+    EXPECT_NE(test::ReadFileBytes(bench::SystemLogPath()).find("Failed trials of the session: RCV2 1 of 1 (not tracked 1)"),
+              std::string::npos);
 
     const QStringList sessions =
         QDir(QString::fromStdString(home.File("GPS_TEST"))).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
@@ -294,10 +298,17 @@ TEST(ReacquisitionEndToEnd, ASignalLostWithinItsSwitchOffSecondIsTimedFromTheFir
     EXPECT_NEAR(platform::ReadLenient(f[0]), truth, test::kRealClockMargin) << got[0];
     EXPECT_EQ(f[1], "8") << "the satellites tracked before the switch-off";
 
-    // The one that never tracks again: failed, in its results and its tables.
+    // The one that never tracks again: failed, in its results and its tables;
+    // its row has a measured one's columns: what it waited for, when the
+    // signal went on, the trial, and the GGA it ended with.
     const Strings failed = results(1);
     ASSERT_EQ(failed.size(), 1u);
-    EXPECT_EQ(Fields(failed[0], '\t')[0], "-1") << failed[0];
+    const Strings ff = Fields(failed[0], '\t');
+    ASSERT_EQ(ff.size(), f.size()) << failed[0];
+    EXPECT_EQ(ff[0], "-1") << failed[0];
+    EXPECT_EQ(std::vector<std::string>(ff.begin() + 1, ff.begin() + 4), std::vector<std::string>(f.begin() + 1, f.begin() + 4));
+    EXPECT_EQ(ff[4].rfind("$GPGGA,", 0), 0u) << failed[0];
+    EXPECT_TRUE(failed[0].ends_with("\r\n")) << failed[0];
     const std::string folder = root + "/RCV2";
     const Strings t2a = Lines(test::ReadFileBytes(FindFile(folder, "_Results_T2A.csv")));
     ASSERT_EQ(t2a.size(), 2u);
@@ -358,8 +369,11 @@ TEST(ReacquisitionEndToEnd, StopWhileTrackingAgainWritesTheTrialAndSaysWhere) {
     const Strings tracked = Lines(test::ReadFileBytes(FindFile(root + "/RCV1", "_Results_PW-130.txt")));
     ASSERT_EQ(tracked.size(), 1u);
     EXPECT_EQ(Fields(tracked[0], '\t')[0], platform::NumberToText(measured)) << tracked[0];
+    // Stopped, its row still says what the trial waited for and when the signal went on.
+    const Strings f1 = Fields(tracked[0], '\t');
+    ASSERT_GE(f1.size(), 4u) << tracked[0];
     EXPECT_EQ(Lines(test::ReadFileBytes(FindFile(root + "/RCV2", "_Results_PW-130.txt"))),
-              Strings{"-1\t0\t0\t% 00:00:00% 1\t\r\n"});
+              Strings{"-1\t" + std::to_string(w1->DeviceGetTTTRKSatellitesN()) + "\t" + f1[2] + "\t" + f1[3] + "\t\r\n"});
     const Strings t2a = Lines(test::ReadFileBytes(FindFile(root + "/RCV2", "_Results_T2A.csv")));
     ASSERT_EQ(t2a.size(), 2u);
     EXPECT_EQ(t2a[1].substr(0, 5), "-1,1,") << t2a[1];

@@ -116,8 +116,14 @@ protected:
         a->trigger();
     }
 
+    // Every entry ran (trials that failed are told after it).
     bool Completed(int timeout_ms) {
-        return test::WaitFor([&] { return top->StatusText(1) == "Test Session Completed"; }, timeout_ms);
+        return test::WaitFor([&] { return top->StatusText(1).rfind("Test Session Completed", 0) == 0; }, timeout_ms);
+    }
+    // The session's end names each receiver's failed trials, on panel 1 and in the system log.
+    void ExpectFailedTrials(const std::string& text) {
+        EXPECT_EQ(top->StatusText(1), "Test Session Completed - failed trials: " + text);
+        EXPECT_EQ(Count(test::ReadFileBytes(bench::SystemLogPath()), "Failed trials of the session: " + text + "\r\n"), 1);
     }
 
     std::vector<std::string> Sessions() {
@@ -145,6 +151,7 @@ TEST_F(ReceiverOut, ADisabledReceiversFilesCloseWithTheSessionAndTheNextStartNam
     // Six unanswered commands of ten 50 ms epochs each take it out.
     ASSERT_TRUE(Completed(30000)) << "status: " << top->StatusText(1) << " / " << top->StatusText(2);
     EXPECT_EQ(deaf.CommandsSeen(), 6);
+    ExpectFailedTrials("RCV1 2 of 2 (disabled 2)");
 
     ASSERT_EQ(Sessions().size(), 1u);
     const std::string first = Sessions()[0];
@@ -181,6 +188,7 @@ TEST_F(ReceiverOut, ADisabledReceiversFilesCloseWithTheSessionAndTheNextStartNam
     EXPECT_NE(test::ReadFileBytes(bench::SystemLogPath()).find(named), std::string::npos);
     EXPECT_NE(top->StatusText(2).find("Device RCV1 left out of the session"), std::string::npos) << top->StatusText(2);
     ASSERT_TRUE(Completed(20000)) << "status: " << top->StatusText(1) << " / " << top->StatusText(2);
+    EXPECT_EQ(top->StatusText(1), "Test Session Completed") << "a receiver left out has no trials";
     EXPECT_NE(top->StatusText(2).find("Device RCV1 left out of the session"), std::string::npos)
         << "in view while it lasts: " << top->StatusText(2);
     std::vector<std::string> sessions = Sessions();
@@ -218,6 +226,7 @@ TEST_F(ReceiverOut, AFailedTrialIsFailedInEveryCompanionFile) {
     const int measured_trials = 1;
     lost.KillRelayProcess();
     ASSERT_TRUE(Completed(30000)) << "status: " << top->StatusText(1) << " / " << top->StatusText(2);
+    ExpectFailedTrials("RCV2 2 of 3 (port lost 2)");
 
     ASSERT_EQ(Sessions().size(), 1u);
     const std::string results = Sessions()[0] + "/RCV2/RCV2_TTFF_COLD_NMEA_Results";
@@ -337,6 +346,7 @@ TEST_F(ReceiverOut, AReceiverAtTheWrongBaudRateIsTakenOutWhenTheLongestTtffHasPa
     ASSERT_TRUE(Completed(40000)) << "status: " << top->StatusText(1) << " / " << top->StatusText(2);
     const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_LT(took, kLongest + 30) << "the session waited for the silent receiver";
+    ExpectFailedTrials("RCV2 2 of 2 (disabled 2)");
 
     const std::string system_log = test::ReadFileBytes(bench::SystemLogPath());
     EXPECT_EQ(Count(system_log, "Device RCV2: no sentence could be read from it in the 6 s of trial 1 of COLD "

@@ -461,7 +461,8 @@ TEST_F(SessionEndToEnd, ReceiverWhosePortVanishesMidTrialFailsItsTrialsAtOnce) {
         }
         error_seen = error_seen || one == "Time Measure ERROR!";
         second_seen = second_seen || two == lost_text + " | TEST: COLD  ongoing 2 of 2";
-        return one == "Test Session Completed";
+        // The end says which receiver failed which trials, and why.
+        return one == "Test Session Completed - failed trials: RCV2 2 of 2 (port lost 2)";
     }, 20000)) << "status: " << top->StatusText(1) << " / " << top->StatusText(2);
     EXPECT_TRUE(error_seen);
     EXPECT_TRUE(second_seen);
@@ -530,8 +531,9 @@ TEST_F(SessionEndToEnd, ReceiverWhosePortComesBackLogsAgainIntoTheSessionsFile) 
                          "3 " + receivers[0]->DevicePath() + "\n4 " + back.DevicePath() + "\n");
     ASSERT_TRUE(test::WaitFor([&] { return Window(1)->Port().PortOpen(); }, 3000));
     EXPECT_EQ(top->StatusText(2).find(") lost"), std::string::npos) << "the loss is over: " << top->StatusText(2);
-    ASSERT_TRUE(test::WaitFor([&] { return top->StatusText(1) == "Test Session Completed"; }, 30000))
-        << "status: " << top->StatusText(1) << " / " << top->StatusText(2);
+    ASSERT_TRUE(test::WaitFor([&] {
+        return top->StatusText(1) == "Test Session Completed - failed trials: RCV2 1 of 3 (port lost 1)";
+    }, 30000)) << "status: " << top->StatusText(1) << " / " << top->StatusText(2);
 
     const std::vector<std::string> results = test::SplitLines(test::ReadFileBytes(base + "_Results.txt"));
     ASSERT_EQ(results.size(), 3u);

@@ -350,8 +350,11 @@ TEST(EngineSession, SilentReceiverIsDisabledAndTheSessionGoesOn) {
     b.fix_delay_ms = -1;  // never answers
     ASSERT_TRUE(h.Start());
     ASSERT_GE(h.RunToEnd(), 0);
-    ASSERT_EQ(h.log.lines.size(), 1u);
+    ASSERT_EQ(h.log.lines.size(), 2u);
     EXPECT_NE(h.log.lines[0].find("GPS2"), std::string::npos);
+    // Its end says which trials it did not measure, and why.
+    EXPECT_EQ(h.log.lines[1], "Failed trials of the session: GPS2 2 of 2 (disabled 2)");
+    EXPECT_EQ(h.status.panels[1], "Test Session Completed - failed trials: GPS2 2 of 2 (disabled 2)");
     EXPECT_EQ(h.state.RunConfig.Devices[1].DevEN, FlagClear);
     EXPECT_EQ(a.executed, 2);
     EXPECT_EQ(b.executed, 1);
