@@ -73,6 +73,25 @@ protected:
         top->show();
         test::Pump(50);  // the dialog's warning comes once it is up
     }
+    // A good configuration as Config.dat, set up with OK as usual.
+    void SetUpGood(const bench::SystemConfig& good) {
+        ASSERT_TRUE(bench::SaveSystemConfig(home->File("Config.dat"), good).ok);
+        OpenBench();
+        ASSERT_TRUE(dialogs_test::TakeAsked().empty());
+        dialogs_test::Click(&top->ConfigDialog(), "Save_Command");
+        ASSERT_NE(top->NmeaWindow(0), nullptr);
+    }
+    // OK sets up what the dialog shows, and the session runs to its end.
+    void OkAndRun() {
+        dialogs_test::Click(&top->ConfigDialog(), "Save_Command");
+        ASSERT_NE(top->NmeaWindow(1), nullptr);
+        auto* w = dynamic_cast<bench::CommWindow*>(top->NmeaWindow(1));
+        ASSERT_TRUE(test::WaitFor([&] { return w->State().GGACount > 0; }, 3000));
+        top->findChild<QAction*>("exectest")->trigger();
+        ASSERT_TRUE(test::WaitFor([&] { return !top->SessionRunning(); }, 30000))
+            << "waited for the session's end: " << top->StatusText(1) << " / " << top->StatusText(2);
+        EXPECT_EQ(top->StatusText(1), "Test Session Completed");
+    }
     std::vector<std::string> ListLines() {
         auto* list = dialogs_test::Find<QListWidget>(&top->ConfigDialog(), "TestList");
         std::vector<std::string> out;
@@ -99,14 +118,7 @@ TEST_F(ConfigAtStart, AFileCutInHalfRunsTheEntriesItHoldsWhole) {
         << asked[0];
     EXPECT_EQ(ListLines(), std::vector<std::string>{whole.TestLines[0]}) << "the entry lies whole in the first half";
 
-    dialogs_test::Click(&top->ConfigDialog(), "Save_Command");
-    ASSERT_NE(top->NmeaWindow(1), nullptr);
-    auto* w = dynamic_cast<bench::CommWindow*>(top->NmeaWindow(1));
-    ASSERT_TRUE(test::WaitFor([&] { return w->State().GGACount > 0; }, 3000));
-    top->findChild<QAction*>("exectest")->trigger();
-    ASSERT_TRUE(test::WaitFor([&] { return !top->SessionRunning(); }, 30000))
-        << "waited for the session's end: " << top->StatusText(1) << " / " << top->StatusText(2);
-    EXPECT_EQ(top->StatusText(1), "Test Session Completed");
+    ASSERT_NO_FATAL_FAILURE(OkAndRun());
     for (const auto& r : receivers) EXPECT_EQ(r->Restarts().size(), 1u) << "the trial of entry 0 ran";
     const std::string log = test::ReadFileBytes(bench::SystemLogPath());
     EXPECT_EQ(log.find("unknown test type"), std::string::npos) << log;
@@ -119,11 +131,7 @@ TEST_F(ConfigAtStart, AFileCutInHalfRunsTheEntriesItHoldsWhole) {
 TEST_F(ConfigAtStart, BytesThatAreNoConfigurationAreRefusedAndTheDialogKeepsWhatItHeld) {
     // First a good configuration, set up as usual.
     const bench::SystemConfig good = ManyEntries();
-    ASSERT_TRUE(bench::SaveSystemConfig(home->File("Config.dat"), good).ok);
-    OpenBench();
-    ASSERT_TRUE(dialogs_test::TakeAsked().empty());
-    dialogs_test::Click(&top->ConfigDialog(), "Save_Command");
-    ASSERT_NE(top->NmeaWindow(0), nullptr);
+    ASSERT_NO_FATAL_FAILURE(SetUpGood(good));
 
     // Then the file is overwritten with noise, and the dialog opens again.
     test::WriteFileBytes(home->File("Config.dat"), Noise(30000, 7));
@@ -140,15 +148,7 @@ TEST_F(ConfigAtStart, BytesThatAreNoConfigurationAreRefusedAndTheDialogKeepsWhat
     const std::string log = test::ReadFileBytes(bench::SystemLogPath());
     EXPECT_NE(log.find("is not a configuration record: "), std::string::npos) << log;
 
-    // OK sets up what the dialog shows, and the session runs.
-    dialogs_test::Click(&top->ConfigDialog(), "Save_Command");
-    ASSERT_NE(top->NmeaWindow(1), nullptr);
-    auto* w = dynamic_cast<bench::CommWindow*>(top->NmeaWindow(1));
-    ASSERT_TRUE(test::WaitFor([&] { return w->State().GGACount > 0; }, 3000));
-    top->findChild<QAction*>("exectest")->trigger();
-    ASSERT_TRUE(test::WaitFor([&] { return !top->SessionRunning(); }, 30000))
-        << "waited for the session's end: " << top->StatusText(1) << " / " << top->StatusText(2);
-    EXPECT_EQ(top->StatusText(1), "Test Session Completed");
+    ASSERT_NO_FATAL_FAILURE(OkAndRun());
 }
 
 
@@ -169,11 +169,7 @@ NoTestLine WithFirstLineNoTest(const bench::SystemConfig& good) {
 
 TEST_F(ConfigAtStart, ALineThatIsNoTestIsRefusedOnLoadConfigAndTheGoodConfigurationStays) {
     const bench::SystemConfig good = ManyEntries();
-    ASSERT_TRUE(bench::SaveSystemConfig(home->File("Config.dat"), good).ok);
-    OpenBench();
-    ASSERT_TRUE(dialogs_test::TakeAsked().empty());
-    dialogs_test::Click(&top->ConfigDialog(), "Save_Command");
-    ASSERT_NE(top->NmeaWindow(0), nullptr);
+    ASSERT_NO_FATAL_FAILURE(SetUpGood(good));
 
     const NoTestLine bad = WithFirstLineNoTest(good);
     const std::string chosen = home->File("xold.dat");
@@ -190,18 +186,11 @@ TEST_F(ConfigAtStart, ALineThatIsNoTestIsRefusedOnLoadConfigAndTheGoodConfigurat
     EXPECT_EQ(ListLines(), std::vector<std::string>{good.TestLines[0]}) << "the configuration it held";
 
     // OK keeps the good configuration on disk, and it runs.
-    dialogs_test::Click(&top->ConfigDialog(), "Save_Command");
+    ASSERT_NO_FATAL_FAILURE(OkAndRun());
     const bench::ConfigLoadResult saved = bench::LoadSystemConfig(home->File("Config.dat"));
     EXPECT_EQ(saved.warning, "");
     EXPECT_EQ(saved.config.Tests[0], good.Tests[0]);
     EXPECT_EQ(saved.config.TestLines[0], good.TestLines[0]);
-    ASSERT_NE(top->NmeaWindow(1), nullptr);
-    auto* w = dynamic_cast<bench::CommWindow*>(top->NmeaWindow(1));
-    ASSERT_TRUE(test::WaitFor([&] { return w->State().GGACount > 0; }, 3000));
-    top->findChild<QAction*>("exectest")->trigger();
-    ASSERT_TRUE(test::WaitFor([&] { return !top->SessionRunning(); }, 30000))
-        << "waited for the session's end: " << top->StatusText(1) << " / " << top->StatusText(2);
-    EXPECT_EQ(top->StatusText(1), "Test Session Completed");
 }
 
 TEST_F(ConfigAtStart, ALineThatIsNoTestInConfigDatIsRefusedAtStartInTheBoxNamingTheLine) {
