@@ -199,14 +199,14 @@ struct WindowFiles {
     OutFile pos;
     VisibilityFile visibility;
 
-    bool Open(const std::string& report_folder, const Window& w, const std::string& rinex_folder)
+    bool Open(const std::string& report_folder, const Window& w, EphemerisSource& ephemerides)
     {
         folder = report_folder + interval_folder_name(w.start, w.end) + "/";
         if (!MakeFolder(folder) || !CreateOrReport(pos, folder + "pos.txt") ||
             !CreateOrReport(global_info, folder + "global_info.txt") || !CreateSatelliteFiles(sats, folder)) {
             return false;
         }
-        if (!visibility.visibility_open(folder, rinex_folder)) {
+        if (!visibility.visibility_open(folder, ephemerides)) {
             std::fprintf(stderr, "cannot create %s\n", visibility.Path().c_str());
             return false;
         }
@@ -230,8 +230,11 @@ struct WindowFiles {
 class TrackingRun {
 public:
     TrackingRun(ByteStream& log, std::string report_folder, std::string rinex_folder)
-        : in_(log), report_folder_(std::move(report_folder)), rinex_folder_(std::move(rinex_folder))
+        : in_(log), report_folder_(std::move(report_folder))
     {
+        // One source for every window: a day's file is read, and a missing
+        // one told, once a run.
+        ephemerides_.SetFolder(rinex_folder);
     }
 
     bool OpenReportTables()
@@ -269,13 +272,13 @@ public:
             if (nmea_sync_start(in_, pair, rmc_first, scratch) != 0) {
                 break;  // no GGA or RMC left: nothing to put in a window
             }
-            if (!files.Open(report_folder_, w, rinex_folder_)) {
+            if (!files.Open(report_folder_, w, ephemerides_)) {
                 return false;
             }
             int64_t next = -1;
             DataPass(pair, rmc_first == 0 ? kRMC : kGGA, w, files, next);
             std::printf("\n");
-            without_time_ += files.visibility.NoTimeRows();
+            visibility_ += files.visibility.Counts();
             bool ok = files.Close();
             std::string note;
             if (w.cut_by_log_end && next < 0) {
@@ -405,9 +408,10 @@ public:
     // Epochs written to the tables.
     int Epochs() const { return epochs_; }
     // Epochs written whose GGA gave a position off the earth (written as no
-    // position and no fix), and epochs that told no time (no visibility).
+    // position and no fix).
     int OffTheEarth() const { return off_the_earth_; }
-    int WithoutTime() const { return without_time_; }
+    // Says how many epochs' visibility was not known, and why.
+    void TellUnknownVisibility() const { tell_unknown_visibility(visibility_, ephemerides_); }
 
 private:
     // Counted once, although the epoch that ends a window is read again.
@@ -468,7 +472,7 @@ private:
 
     ByteStream& in_;
     std::string report_folder_;
-    std::string rinex_folder_;
+    EphemerisSource ephemerides_;
     NmeaEpoch e_;
     SatRows rows_;
     unsigned char record_[kRawEpochSize];
@@ -481,7 +485,7 @@ private:
     int64_t refused_upto_ = -1;
     int epochs_ = 0;
     int off_the_earth_ = 0;
-    int without_time_ = 0;
+    VisibilityCounts visibility_;
 };
 
 // Whether the log holds an accepted $GPGGA or $GPRMC; read only up to the
@@ -568,11 +572,7 @@ int tracking_analysis(const std::string& log_folder, const std::string& log_name
     if (run.OffTheEarth() > 0) {
         std::printf("%d positions off the earth left out (written as no position and no fix)\n", run.OffTheEarth());
     }
-    if (run.WithoutTime() > 0) {
-        std::printf("%d epochs without a GPS time (no $PQNVTG, no RMC date and time): their satellite visibility "
-                    "is not known\n",
-                    run.WithoutTime());
-    }
+    run.TellUnknownVisibility();
     if (!run.CloseReportTables()) {
         status = 1;
     }

@@ -628,10 +628,8 @@ int FolderAnalysis(const OptionRecord& options, bool with_tracking)
             used = &visibility;
         }
         ok = ttff_log_analysis(out_folder, results, folder, name, options.maxttff, used) == 0 && ok;
-        if (used != nullptr && visibility.NoTimeRows() > 0) {
-            std::printf("%s: %d epochs without a GPS time (no $PQNVTG, no RMC date and time): their satellite "
-                        "visibility is not known\n",
-                        name.c_str(), visibility.NoTimeRows());
+        if (used != nullptr) {
+            tell_unknown_visibility(visibility.Counts(), visibility.Source(), name);
         }
         visibility.Close();
         if (used != nullptr && !visibility.Good()) {

@@ -220,6 +220,7 @@ constexpr Shape kShapeFiles[] = {
     {"no_line_ends.txt", Shape::Gp},
     {"osmand_track.gpx", Shape::NotNmea},
     {"gpx_mixed_layouts.gpx", Shape::NotNmea},
+    {"igs_day_ends.txt", Shape::Gp},
 };
 
 // Why a log gave an NMEA analysis nothing, as the run must say it.
@@ -441,6 +442,165 @@ TEST(EveryAnalysis, VelFileAnalysesOfEachLog)
         }
         EXPECT_EQ(merged, records);
     }
+}
+
+// ------------------------------------------------------------ the sky
+
+// A real IGS day (01/01/2018) and the second implementation of the orbit.
+const fs::path kRinex = kShapes / "rinex";
+const fs::path kOrbitReference = fs::path(FIXBENCH_SOURCE_DIR) / "tests/analysis/gps_orbit_ref.py";
+
+// "dd/mm/yyyy" and "hhmmss" of a GPS second (no leap seconds).
+std::string DateOf(int64_t gps)
+{
+    int64_t z = gps / 86400 + 3657 + 719468;  // days from 1970-01-01, shifted to 0000-03-01
+    const int64_t era = z / 146097, doe = z - era * 146097;
+    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100), mp = (5 * doy + 2) / 153;
+    const int64_t d = doy - (153 * mp + 2) / 5 + 1, m = mp < 10 ? mp + 3 : mp - 9;
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d/%02d/%04d", static_cast<int>(d), static_cast<int>(m),
+                  static_cast<int>(yoe + era * 400 + (m <= 2 ? 1 : 0)));
+    return text;
+}
+std::string HhmmssOf(int64_t seconds)
+{
+    const int64_t sod = (seconds % 86400 + 86400) % 86400;
+    char text[8];
+    std::snprintf(text, sizeof text, "%02d%02d%02d", static_cast<int>(sod / 3600), static_cast<int>(sod / 60 % 60),
+                  static_cast<int>(sod % 60));
+    return text;
+}
+
+// The sky of a -trk run with the RINEX folder, epoch by epoch, against the
+// second implementation with the record nearest in time within 2 h, from
+// whichever file holds it: a satellite no record serves is written as not
+// known ("-", and no count of the epoch), never as below the horizon; an
+// epoch that knows none is counted in one message naming the missing day.
+TEST(EveryAnalysis, TrackingVisibilityIsTheIndependentSkyOrNotKnown)
+{
+    for (const Shape& shape : kShapeFiles) {
+        ShapeRun run(shape);
+        const RunResult r = run.Go({"-nmea", run.Log(), "-trk", "-rtype", "-1", "-e", kRinex.string() + "/"});
+        if (run.facts().gp_gga == 0) {
+            run.ExpectNothing(NmeaReason(shape), "-trk -e");
+            continue;
+        }
+        SCOPED_TRACE(shape.file);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const fs::path report = run.dir() / "logs" / "report" / "tracking_analysis";
+        std::map<int64_t, std::vector<std::string>> rows;  // by GPS second
+        for (const fs::directory_entry& e : fs::directory_iterator(report)) {
+            if (e.is_directory()) {
+                for (const std::vector<std::string>& row : WordRows(ReadFile(e.path() / "sat_visibility.txt"))) {
+                    ASSERT_EQ(row.size(), 33u);
+                    rows[std::stoll(row[0])] = row;
+                }
+            }
+        }
+        // Each row at its fix, asked of the second implementation.
+        std::map<std::string, const Fix*> fix_at;
+        for (const Fix& f : run.facts().fixes) {
+            fix_at[f.time] = &f;
+        }
+        std::string queries;
+        std::vector<std::pair<int64_t, int>> asked;
+        for (const auto& [gps, row] : rows) {
+            const auto fix = fix_at.find(HhmmssOf(gps - 15));
+            if (fix == fix_at.end()) {
+                continue;
+            }
+            for (int prn = 1; prn <= 32; ++prn) {
+                char q[128];
+                std::snprintf(q, sizeof q, "%d %lld %lld %.9f %.9f %.3f\n", prn, static_cast<long long>(gps / 604800),
+                              static_cast<long long>(gps % 604800), fix->second->latitude, fix->second->longitude,
+                              fix->second->height);
+                queries += q;
+                asked.emplace_back(gps, prn);
+            }
+        }
+        WriteFile(run.dir() / "queries.txt", queries);
+        const RunResult sky = navsift_test::Run(
+            {"sh", "-c", "python3 '" + kOrbitReference.string() + "' '" + kRinex.string() + "'/*.18n < queries.txt"},
+            run.dir());
+        ASSERT_EQ(sky.status, 0) << sky.err;
+        const std::vector<std::vector<std::string>> answers = WordRows(sky.out);
+        ASSERT_EQ(answers.size(), asked.size());
+        int known = 0;
+        for (std::size_t i = 0; i < asked.size(); ++i) {
+            const auto [gps, prn] = asked[i];
+            const std::string& mark = rows.at(gps)[static_cast<std::size_t>(prn)];
+            if (answers[i].size() < 10) {
+                EXPECT_EQ(mark, "-") << gps << " PRN " << prn << ": no record serves it";
+                continue;
+            }
+            ++known;
+            const double elevation = std::stod(answers[i][9]);
+            if (std::fabs(elevation) >= 0.05) {  // on the horizon either answer is right
+                EXPECT_EQ(mark, elevation > 0 ? "1" : "0") << gps << " PRN " << prn;
+            }
+        }
+        // The count is the whole sky's, or none.
+        for (const std::string& line : Lines(ReadFile(report / "global_info.csv")).size() > 0
+                                           ? Lines(ReadFile(report / "global_info.csv"))
+                                           : std::vector<std::string>{}) {
+            std::vector<std::string> c;
+            std::stringstream in(line);
+            for (std::string cell; std::getline(in, cell, ',');) {
+                c.push_back(cell);
+            }
+            if (c.size() < 14 || c[0] == "gga msg counter" || c[1] == "0") {
+                continue;
+            }
+            const std::vector<std::string>& row = rows.at(std::stoll(c[1]) + 15);
+            if (std::count(row.begin() + 1, row.end(), "-") > 0) {
+                EXPECT_EQ(c[13], "") << line;
+            } else {
+                EXPECT_EQ(c[13], std::to_string(std::count(row.begin() + 1, row.end(), "1"))) << line;
+            }
+        }
+        // Epochs that know no satellite: their days said once each, and
+        // counted.
+        int none = 0;
+        std::set<std::string> days;
+        for (const auto& [gps, row] : rows) {
+            if (std::count(row.begin() + 1, row.end(), "-") == 32) {
+                ++none;
+                days.insert(DateOf(gps));
+            }
+        }
+        if (none == 0) {
+            EXPECT_EQ(r.out.find("WARNING: RINEX file not found"), std::string::npos) << r.out;
+            EXPECT_GT(known, 0);
+            continue;
+        }
+        EXPECT_NE(r.out.find(std::to_string(none) + " epochs without satellite visibility: no ephemeris of any "
+                                                    "satellite within 2 h of their time (no RINEX navigation file for "),
+                  std::string::npos)
+            << r.out;
+        for (const std::string& day : days) {
+            EXPECT_EQ(CountOf(r.out, "WARNING: RINEX file not found for " + day + "\r\n"), 1) << r.out;
+        }
+    }
+
+    // The day's file only as it was fetched, compressed: named with why.
+    ShapeRun run(Shape{"igs_day_ends.txt", Shape::Gp});
+    fs::create_directories(run.dir() / "rinex");
+    ASSERT_EQ(navsift_test::Run({"sh", "-c", "gzip -c '" + (kRinex / "brdc0010.18n").string() +
+                                                 "' > rinex/brdc0010.18n.gz"},
+                                run.dir())
+                  .status,
+              0);
+    const RunResult r = run.Go({"-nmea", run.Log(), "-trk", "-rtype", "-1", "-e", "rinex/"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("rinex/brdc0010.18n.gz: the day's navigation file, compressed; navsift reads only "
+                         "uncompressed RINEX files: decompress it (gunzip brdc0010.18n.gz) to use it"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.out.find("360 epochs without satellite visibility: no ephemeris of any satellite within 2 h of "
+                         "their time (no RINEX navigation file for 31/12/2017, 01/01/2018, 02/01/2018 in rinex/)"),
+              std::string::npos)
+        << r.out;
 }
 
 // ------------------------------------------------------------ the bench's folders
