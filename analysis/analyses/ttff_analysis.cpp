@@ -171,6 +171,8 @@ struct LogReader {
             ElevationMarks marks;
             // At the epoch's "$PQNVTG" time, else at its RMC's.
             e.sats_visible = visibility->sat_visibility(e, marks);
+        } else {
+            e.sats_visible = kCountUnknown;  // not computed: no RINEX folder
         }
         visible_at[begin] = e.sats_visible;
         if (e.Has(kHasGGA) && e.gga_position_refused) {

@@ -676,6 +676,13 @@ TEST(EveryAnalysis, TtffFolderRunsFindEachTrialsFixInTheLog)
                 const Fix& fix = run.facts().fixes[k == 0 ? 2 : 5];
                 EXPECT_EQ(lines[k][3] + "," + lines[k][4], Key(fix.latitude, fix.longitude)) << "trial " << k + 1;
             }
+            // Without a RINEX folder no epoch's sky is known: never 0.
+            for (const std::vector<std::string>& row : WordRows(ReadFile(
+                     run.dir() / "logs" / "report" / "ttff_analysis" / "COLD" /
+                     "global_info_Dev_TTFF_COLD_NMEA_Results.txt"))) {
+                ASSERT_GE(row.size(), 14u);
+                EXPECT_EQ(row[13], "NaN");
+            }
         }
     }
 }
