@@ -1,5 +1,6 @@
 #include "analysis/analyses/tracking_analysis.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "analysis/core/byte_stream.h"
 #include "analysis/core/folders.h"
 #include "analysis/core/gps_time.h"
+#include "analysis/core/line_counter.h"
 #include "analysis/core/nmea_epoch.h"
 #include "analysis/core/nmea_reader.h"
 #include "analysis/core/run_outcome.h"
@@ -59,6 +61,9 @@ int32_t SentenceTime(const NmeaFields& f, TimedBy kind)
 struct Window {
     int32_t start = 0;
     int32_t end = 0;
+    // The last second of the window before: an epoch whose clock steps back
+    // to it or before would make two windows overlap, and is left out.
+    int32_t earlier_end = 0;
     TimedBy kind = TimedBy::QnvTG;
     bool cut_by_log_end = false;  // the log ends before the window's end on the grid
     int64_t grid_end = 0;         // second of day
@@ -124,13 +129,50 @@ bool FirstTime(ByteStream& in, int64_t from, TimedBy kind, int32_t& t)
     return false;
 }
 
+// The receiver's clock stepping back: each step said once, with its line,
+// as the speed extraction says it.
+class StepBacks {
+public:
+    explicit StepBacks(const std::string& log_path) : path_(log_path), lines_(log_path) {}
+
+    void Tell(int64_t at, int32_t from, int32_t to, int32_t earlier_end)
+    {
+        if (at <= told_upto_) {
+            return;
+        }
+        told_upto_ = at;
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s: line %lld: the time steps back from %s to %s; %s\n", path_.c_str(),
+                     static_cast<long long>(lines_.LineAt(at)), TimeText(from).c_str(), TimeText(to).c_str(),
+                     to <= earlier_end ? Format("its epochs up to %s are left out: the window before holds that time",
+                                                TimeText(earlier_end).c_str())
+                                             .c_str()
+                                       : "the window keeps both");
+    }
+
+private:
+    static std::string TimeText(int32_t t)
+    {
+        CalendarTime c;
+        gps_to_calendar(t, c);
+        return Format("%02d:%02d:%02d %02d/%02d/%04d", c.hour, c.minute, c.second, c.day, c.month, c.year);
+    }
+
+    std::string path_;
+    LineCounter lines_;
+    int64_t told_upto_ = -1;
+};
+
 // The window that begins at `from`: its first time from the next "$PQNVTG"
-// (or "$GPRMC" when no "$PQNVTG" follows), its last time the latest one of
-// the same kind up to its end on the grid. A time that falls back (a new
-// day, a receiver reset) ends the window before it.
-bool FindWindow(ByteStream& in, int64_t from, Window& w)
+// (or "$GPRMC" when no "$PQNVTG" follows), up to the latest one of the same
+// kind before its end on the grid (a new day comes after that end). A clock
+// that steps back keeps its epochs in the window, whose first second is then
+// the earliest it holds, unless they step back to the window before
+// (`earlier_end`): no two windows overlap.
+bool FindWindow(ByteStream& in, int64_t from, int32_t earlier_end, StepBacks& steps, Window& w)
 {
     w = Window{};
+    w.earlier_end = earlier_end;
     int32_t t = 0;
     if (FirstTime(in, from, TimedBy::QnvTG, t)) {
         w.kind = TimedBy::QnvTG;
@@ -144,12 +186,13 @@ bool FindWindow(ByteStream& in, int64_t from, Window& w)
     w.grid_end = tracking_window_end(s, tracking_window_length);
     const int64_t limit = static_cast<int64_t>(w.start) + (w.grid_end - s);
     int32_t last = w.start;
+    int32_t latest = w.start;
     QnvTimeCheck check;
     std::string sentence;
     NmeaFields f;
     bool stopped = false;
     while (!in.AtEnd()) {
-        read_nmea_sentence(in, sentence);
+        const int64_t at = read_nmea_sentence(in, sentence);
         // The data pass reads the window again; meanwhile it need not stay.
         in.Forget();
         // Only an RMC or a "$PQNVTG" tells a time: the others are not
@@ -161,13 +204,20 @@ bool FindWindow(ByteStream& in, int64_t from, Window& w)
         if (next <= 0) {
             continue;
         }
-        if (next > limit || next < last || SecondOfDay(next) < SecondOfDay(last)) {
+        if (next > limit) {
             stopped = true;
             break;
         }
+        if (next < last) {
+            steps.Tell(at, last, next, earlier_end);
+        }
         last = next;
+        if (next > earlier_end) {
+            w.start = std::min(w.start, next);
+        }
+        latest = std::max(latest, next);
     }
-    w.end = last;
+    w.end = latest;
     w.cut_by_log_end = !stopped && SecondOfDay(w.end) != w.grid_end;
     return true;
 }
@@ -229,8 +279,8 @@ struct WindowFiles {
 
 class TrackingRun {
 public:
-    TrackingRun(ByteStream& log, std::string report_folder, std::string rinex_folder)
-        : in_(log), report_folder_(std::move(report_folder))
+    TrackingRun(ByteStream& log, const std::string& log_path, std::string report_folder, std::string rinex_folder)
+        : in_(log), report_folder_(std::move(report_folder)), steps_(log_path)
     {
         // One source for every window: a day's file is read, and a missing
         // one told, once a run.
@@ -263,7 +313,9 @@ public:
     {
         int64_t position = start;
         Window w;
-        while (FindWindow(in_, position, w)) {
+        int32_t earlier_end = 0;
+        while (FindWindow(in_, position, earlier_end, steps_, w)) {
+            earlier_end = w.end;
             WindowFiles files;
             in_.Seek(position);
             int64_t pair = position;
@@ -333,6 +385,10 @@ private:
         // window.
         const auto epoch_end = [&]() -> bool {
             const int32_t t = EpochTime(e_, w.kind);
+            if (t != 0 && t <= w.earlier_end) {
+                LeaveOut();  // its clock stepped back to the window before
+                return true;
+            }
             if (written > 0 && t != 0 && (t > w.end || (started && t < w.start))) {
                 return false;
             }
@@ -410,6 +466,8 @@ public:
     // Epochs written whose GGA gave a position off the earth (written as no
     // position and no fix).
     int OffTheEarth() const { return off_the_earth_; }
+    // Epochs left out: their clock stepped back to a window written before.
+    int SteppedBack() const { return stepped_back_; }
     // Says how many epochs' visibility was not known, and why.
     void TellUnknownVisibility() const { tell_unknown_visibility(visibility_, ephemerides_); }
 
@@ -438,6 +496,16 @@ private:
             }
         }
         out.Write(sentence);
+    }
+
+    // An epoch gathered and not written: the next one starts as a written
+    // one's would.
+    void LeaveOut()
+    {
+        clear_sat_marks(e_, e_.Has(kHasQnvTS));
+        e_.gga_valid = 0;
+        e_.flags = 0;
+        ++stepped_back_;
     }
 
     void WriteEpoch(WindowFiles& files)
@@ -485,7 +553,9 @@ private:
     int64_t refused_upto_ = -1;
     int epochs_ = 0;
     int off_the_earth_ = 0;
+    int stepped_back_ = 0;
     VisibilityCounts visibility_;
+    StepBacks steps_;
 };
 
 // Whether the log holds an accepted $GPGGA or $GPRMC; read only up to the
@@ -542,7 +612,7 @@ int tracking_analysis(const std::string& log_folder, const std::string& log_name
     // full layout, for typesetting elsewhere.
     const int layout = report_type >= 0 ? report_type : 0;
     TrackingReport report;
-    TrackingRun run(in, report_folder, rinex_folder);
+    TrackingRun run(in, log_path, report_folder, rinex_folder);
     if (!report.Open(report_folder, layout, layout, true) || !run.OpenReportTables()) {
         report.Finish();
         run.CloseReportTables();
@@ -568,6 +638,10 @@ int tracking_analysis(const std::string& log_folder, const std::string& log_name
                      "%s: %d \"$PQNVTG\" sentence(s) with a failed checksum or a time that disagrees with their "
                      "RMC not used for time\n",
                      log_path.c_str(), run.RefusedTimes());
+    }
+    if (run.SteppedBack() > 0) {
+        std::printf("%d epochs left out: the receiver's clock stepped back to a window written before\n",
+                    run.SteppedBack());
     }
     if (run.OffTheEarth() > 0) {
         std::printf("%d positions off the earth left out (written as no position and no fix)\n", run.OffTheEarth());

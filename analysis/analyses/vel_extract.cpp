@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "analysis/core/byte_stream.h"
+#include "analysis/core/line_counter.h"
 #include "analysis/core/folders.h"
 #include "analysis/core/gps_time.h"
 #include "analysis/core/nmea_epoch.h"
@@ -289,31 +290,6 @@ std::string CsvTime(const NmeaEpoch& e)
     return ",,,";
 }
 
-// Line numbers of positions in a log, counted forward as the reading goes
-// (positions asked for never go back by more than an epoch).
-class LineCounter {
-public:
-    explicit LineCounter(const ByteStream& in) : in_(in) {}
-    // The 1-based line on which the byte at `at` stands.
-    int64_t LineAt(int64_t at)
-    {
-        if (at < upto_) {
-            upto_ = 0;
-            line_ = 1;
-        }
-        const char* data = in_.Data();
-        for (; upto_ < at && upto_ < static_cast<int64_t>(in_.Size()); ++upto_) {
-            line_ += data[upto_] == '\n' ? 1 : 0;
-        }
-        return line_;
-    }
-
-private:
-    const ByteStream& in_;
-    int64_t upto_ = 0;
-    int64_t line_ = 1;
-};
-
 // A record key (UTC seconds) as "hh:mm:ss dd/mm/yyyy".
 std::string TimeText(uint32_t key)
 {
@@ -395,7 +371,7 @@ int ExtractLog(Run& run, const std::string& folder, const std::string& name, con
     int without_position = 0;
     int off_the_earth = 0;
     int records = 0;
-    LineCounter lines(in);
+    LineCounter lines(log_path);
     // Every epoch after the first one, the log's last epoch too.
     for (;;) {
         if (got != Read::Epoch) {
