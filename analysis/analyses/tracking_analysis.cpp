@@ -657,7 +657,9 @@ int tracking_analysis(const std::string& log_folder, const std::string& log_name
         return status;
     }
     if (run.Epochs() == 0) {
-        run_log_lacks(in, log_path, "no epoch with a $GPGGA sentence to analyse");
+        // Windows are cut by time: fixes without a date make none.
+        const std::string no_time = why_fixes_have_no_time(in, FixTime::RmcOrQnvtg);
+        run_log_lacks(in, log_path, no_time.empty() ? "no epoch with a $GPGGA sentence to analyse" : no_time);
         return 0;
     }
     // The log is read: the workbooks need the memory it holds (a moved-to

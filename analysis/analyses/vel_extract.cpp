@@ -264,14 +264,20 @@ Motion SourceMotion(int32_t type, const NmeaEpoch& e)
 }
 
 // "time,date,gpstime," of a CSV row: the receiver clock's ("$PQNVTG", GPS
-// time) where the epoch has it, else the RMC's UTC time and date (or the
+// time) where the epoch has it; else, for -type nodate, the record key (the
+// -date day and the GGA's UTC time); else the RMC's UTC time and date (or the
 // GGA's time) with GPS seconds of UTC + 15 s; a column the log tells
 // nothing for is empty.
-std::string CsvTime(const NmeaEpoch& e)
+std::string CsvTime(const NmeaEpoch& e, int32_t type, const std::optional<uint32_t>& key)
 {
     if (e.Has(kHasQnvTG) && e.tg_gps_time > 0) {
         return Format("%02d:%02d:%02d,%02d/%02d/%04d,%u,", e.tg_hour, e.tg_minute, e.tg_second, e.tg_day, e.tg_month,
                       e.tg_year, static_cast<uint32_t>(e.tg_gps_time));
+    }
+    CalendarTime day;
+    if (type == kNoDate && key && *key <= INT32_MAX && !gps_to_calendar(static_cast<int32_t>(*key), day)) {
+        return Format("%02d:%02d:%02d,%02d/%02d/%04d,%u,", day.hour, day.minute, day.second, day.day, day.month,
+                      day.year, *key + kUtcToGps);
     }
     std::string out;
     if (e.Has(kHasRMC) && e.rmc_time_valid) {
@@ -348,7 +354,11 @@ int ExtractLog(Run& run, const std::string& folder, const std::string& name, con
     }
     if (!found) {
         if (FromNmea(run.type)) {
-            run_log_lacks(in, log_path, "no fix with a time; no vel file");
+            // What the log lacks for the time its type keys records by.
+            const std::string no_time =
+                run.type == kNoDate ? ""
+                                    : why_fixes_have_no_time(in, run.type == kGarNmea ? FixTime::Qnvtg : FixTime::Rmc);
+            run_log_lacks(in, log_path, (no_time.empty() ? "no fix with a time" : no_time) + "; no vel file");
         } else {
             run_input_lacks(log_path, "no fix with a time; no vel file");
         }
@@ -393,7 +403,7 @@ int ExtractLog(Run& run, const std::string& folder, const std::string& name, con
         if ((run.type == kRef || run.type == kOld) && key && *key > previous + 1) {
             speed /= static_cast<double>(*key - previous);
         }
-        csv.Write(CsvTime(e));
+        csv.Write(CsvTime(e, run.type, key));
         csv.Write(CsvValue(speed) + "," + CsvValue(motion.course) + "\r\n");
         if (key) {
             // An epoch whose GGA was lost or had no fix holds no position:

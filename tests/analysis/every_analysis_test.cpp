@@ -112,7 +112,22 @@ struct Facts {
     int first_fix_gga = -1;
     std::set<std::string> position_talkers;
     std::map<std::string, Sent> rmc_at;  // $GPRMC by hhmmss
+    bool qnvtg = false;             // the receiver family's "$PQNVTG" time
+    std::set<std::string> other_rmc;  // talkers of RMC other than $GP
     std::size_t bytes = 0;
+    // Its fixes have a date: an RMC of $GP, or "$PQNVTG".
+    bool Dated() const { return !rmc_at.empty() || qnvtg; }
+    // What a run that needs a date says of a log without one: its fixes
+    // counted, and the talker its RMC come from.
+    std::string NoDate(const std::string& lacks) const
+    {
+        const std::size_t n = fixes.size() + static_cast<std::size_t>(off_the_earth);
+        std::string why = std::to_string(n) + " $GPGGA fix" + (n == 1 ? "" : "es") + " but no date: " + lacks;
+        for (const std::string& talker : other_rmc) {
+            why += "; its RMC come from the $" + talker + " talker, and only $GPRMC is read";
+        }
+        return why;
+    }
 };
 
 Facts Read(const std::string& log)
@@ -123,6 +138,10 @@ Facts Read(const std::string& log)
     for (const Sent& s : facts.sentences) {
         if (s.type == "GGA" || s.type == "RMC") {
             facts.position_talkers.insert(s.talker);
+        }
+        facts.qnvtg = facts.qnvtg || s.f[0] == "PQNVTG";
+        if (s.type == "RMC" && s.talker != "GP") {
+            facts.other_rmc.insert(s.talker);
         }
         if (s.talker != "GP") {
             continue;
@@ -221,6 +240,8 @@ constexpr Shape kShapeFiles[] = {
     {"osmand_track.gpx", Shape::NotNmea},
     {"gpx_mixed_layouts.gpx", Shape::NotNmea},
     {"igs_day_ends.txt", Shape::Gp},
+    {"real/mr-350p.log", Shape::Gp},
+    {"real/bu353-glonass.log", Shape::Gp},
 };
 
 // Why a log gave an NMEA analysis nothing, as the run must say it.
@@ -326,6 +347,10 @@ TEST(EveryAnalysis, TrackingTablesRowEveryGgaEpoch)
             run.ExpectNothing(NmeaReason(shape), "-trk");
             continue;
         }
+        if (!run.facts().Dated()) {
+            run.ExpectNothing(run.facts().NoDate("neither $GPRMC nor \"$PQNVTG\""), "-trk");
+            continue;
+        }
         SCOPED_TRACE(shape.file);
         ASSERT_EQ(r.status, 0) << r.err;
         const std::vector<std::vector<std::string>> rows =
@@ -358,6 +383,30 @@ TEST(EveryAnalysis, SpeedTablesAndVelFilesHoldEveryEpochAfterTheFirstFix)
         const RunResult r = run.Go({"-vel", run.Log(), "-speedpath", (run.dir() / "").string()});
         if (run.facts().fixes.size() < 2) {
             run.ExpectNothing(NmeaReason(shape), "-vel");
+            continue;
+        }
+        if (run.facts().rmc_at.empty()) {
+            run.ExpectNothing(run.facts().NoDate("no $GPRMC"), "-vel");
+            if (!run.facts().qnvtg) {
+                run.Go({"-vel", run.Log(), "-type", "garnmea", "-speedpath", (run.dir() / "").string()});
+                run.ExpectNothing(std::to_string(run.facts().fixes.size()) + " $GPGGA fixes but no \"$PQNVTG\"",
+                                  "-vel -type garnmea");
+            }
+            // Dated from the command line, its rows tell that day and the
+            // GPS second of each GGA time (UTC + 15 s).
+            const RunResult dated = run.Go({"-vel", run.Log(), "-type", "nodate", "-date", "01012019", "-speedpath",
+                                            (run.dir() / "").string()});
+            ASSERT_EQ(dated.status, 0) << dated.err;
+            const std::vector<std::string> rows = Lines(ReadFile(run.dir() / "logs" / "log_speed_heading.csv"));
+            const std::size_t first = static_cast<std::size_t>(run.facts().first_fix_gga);
+            ASSERT_EQ(rows.size(), run.facts().gga_times.size() - first);
+            for (std::size_t k = 1; k < rows.size(); ++k) {
+                const std::string& t = run.facts().gga_times[first + k];
+                const int sod = std::stoi(t.substr(0, 2)) * 3600 + std::stoi(t.substr(2, 2)) * 60 + std::stoi(t.substr(4, 2));
+                const std::string want = t.substr(0, 2) + ":" + t.substr(2, 2) + ":" + t.substr(4, 2) +
+                                         ",01/01/2019," + std::to_string(1230336000 + sod + 15) + ",";
+                EXPECT_EQ(rows[k].substr(0, want.size()), want);
+            }
             continue;
         }
         SCOPED_TRACE(shape.file);
@@ -482,8 +531,8 @@ TEST(EveryAnalysis, TrackingVisibilityIsTheIndependentSkyOrNotKnown)
     for (const Shape& shape : kShapeFiles) {
         ShapeRun run(shape);
         const RunResult r = run.Go({"-nmea", run.Log(), "-trk", "-rtype", "-1", "-e", kRinex.string() + "/"});
-        if (run.facts().gp_gga == 0) {
-            run.ExpectNothing(NmeaReason(shape), "-trk -e");
+        if (run.facts().gp_gga == 0 || !run.facts().Dated()) {
+            run.ExpectNothing(run.facts().gp_gga == 0 ? NmeaReason(shape) : "but no date", "-trk -e");
             continue;
         }
         SCOPED_TRACE(shape.file);
@@ -752,6 +801,11 @@ TEST(EveryAnalysis, RenamedLogsTakeTheTimeOfTheirFirstFix)
         const RunResult r = run.Go({"-rename", "-nmea", "logs/"});
         if (run.facts().fixes.empty()) {
             run.ExpectNothing(NmeaReason(shape), "-rename");
+            continue;
+        }
+        if (!run.facts().Dated()) {
+            run.ExpectNothing(run.facts().NoDate("neither $GPRMC nor \"$PQNVTG\"") + "; not renamed", "-rename");
+            EXPECT_EQ(CountOf(r.out + r.err, "not renamed"), 1) << "said once";
             continue;
         }
         SCOPED_TRACE(shape.file);
