@@ -917,6 +917,11 @@ TEST(EveryAnalysis, InputsOfAnotherKindAreNamedWithWhatTheyLack)
         run.ExpectNothing("unsupported workbook format", "-excel");
         run.Go({"-binary", run.Log()});
         run.ExpectNothing("no block found", "-binary");
+        // Comma-separated, and no tracker export.
+        run.Go({"-swbugs", run.Log(), "-tasks", run.Log(), "-support", run.Log()});
+        run.ExpectNothing(shape.kind == Shape::Empty ? "holds no column names"
+                                                     : "not a tracker export of customer support: its header row lacks",
+                          "-swbugs -tasks -support");
         if (shape.kind != Shape::NotNmea) {
             run.Go({"-gpx", run.Log(), "-name", "g"});
             run.ExpectNothing("no track point could be drawn", "-gpx");
