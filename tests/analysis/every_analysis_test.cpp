@@ -335,6 +335,30 @@ TEST(EveryAnalysis, KmlTracksHoldTheLogsOwnFixes)
                       std::string::npos)
                 << "the run counts what it left out:\n" << r.out;
         }
+        // Cut at the time of its middle fix (a day of the log's when it
+        // tells none): each part's folder holds placemarks and is named by
+        // a moment, or says it has none.
+        const Fix& middle = run.facts().fixes[run.facts().fixes.size() / 2];
+        const auto rmc = run.facts().rmc_at.find(middle.time);
+        const std::string date = rmc != run.facts().rmc_at.end() ? rmc->second.f[9] : std::string("010118");
+        WriteFile(run.dir() / "split.txt", middle.time.substr(0, 2) + ":" + middle.time.substr(2, 2) + ":" +
+                                               middle.time.substr(4, 2) + " " + date.substr(0, 2) + "/" +
+                                               date.substr(2, 2) + "/20" + date.substr(4, 2) + "\r\n");
+        ASSERT_EQ(run.Go({"-nmea", run.Log(), "-kml", "-name", "parts", "-split", "split.txt"}).status, 0);
+        const std::string parts = ReadFile(run.dir() / "logs" / "parts.kml");
+        static const std::regex kPart("<Folder>\r\n<name>(\\d\\d:\\d\\d:\\d\\d \\d\\d/\\d\\d/\\d{4}|no time)</name>");
+        int folders = 0;
+        for (std::sregex_iterator it(parts.begin(), parts.end(), kPart), end; it != end; ++it) {
+            ++folders;
+            EXPECT_EQ((*it)[1].str().find("00/00/0000"), std::string::npos) << "a part named by no moment";
+            const std::size_t close = parts.find("</Folder>", static_cast<std::size_t>(it->position()));
+            EXPECT_NE(parts.substr(static_cast<std::size_t>(it->position()), close - it->position()).find("<Placemark>"),
+                      std::string::npos)
+                << "an empty part " << (*it)[1].str();
+        }
+        EXPECT_GE(folders, 1);
+        EXPECT_EQ(CountOf(parts, "<Point>"), CountOf(text, "<Point>") + folders - 1)
+            << "every fix drawn, the one at the cut ending one part and starting the next";
     }
 }
 
