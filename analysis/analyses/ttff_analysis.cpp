@@ -578,7 +578,8 @@ int FolderAnalysis(const OptionRecord& options, bool with_tracking)
     if (with_tracking) {
         set_tracking_window_length(options.trange);
     }
-    const RunFolder run = read_run_folder(*word, "*.txt");
+    // The bench's results files stand beside its logs: counted apart.
+    const RunFolder run = read_run_folder(*word, "*.txt", {}, "logs", "_Results", "results files");
     const std::string& folder = run.folder;
     const std::vector<std::string>& listed = run.entries.front().files;
     std::error_code ec;

@@ -730,6 +730,16 @@ TEST(EveryAnalysis, TtffFolderRunsFindEachTrialsFixInTheLog)
             if (*analysis != '\0') {
                 args.push_back(analysis);
             }
+            // The session folder, as the bench makes it: a folder per
+            // receiver, named where a run of the session folder finds none.
+            args[1] = "./";
+            const RunResult session = run.Go(args);
+            run.ExpectNothing("no TTFF", std::string("-nmea ./ ") + analysis);
+            EXPECT_NE(session.out.find("Reading the folder ./: no logs (*.txt) among its 1 entry; its folder ./logs/ "
+                                       "(2) holds logs: give it\n"),
+                      std::string::npos)
+                << session.out;
+            args[1] = "logs/";
             const RunResult r = run.Go(args);
             if (run.facts().fixes.empty()) {
                 run.ExpectNothing(shape.kind == Shape::OtherTalker ? NmeaReason(shape) : "no trial line",
@@ -738,7 +748,8 @@ TEST(EveryAnalysis, TtffFolderRunsFindEachTrialsFixInTheLog)
             }
             SCOPED_TRACE(std::string(shape.file) + " " + analysis);
             ASSERT_EQ(r.status, 0) << r.err;
-            EXPECT_NE(r.out.find("Reading the folder logs/: 2 logs (*.txt)\n"), std::string::npos) << r.out;
+            EXPECT_NE(r.out.find("Reading the folder logs/: 1 log and 1 results file (*.txt)\n"), std::string::npos)
+                << r.out;
             const std::vector<std::vector<std::string>> lines = WordRows(ReadFile(
                 run.dir() / "logs" / "report" / "ttff_analysis" / "COLD" / "fix_info_Dev_TTFF_COLD_NMEA_Results.txt"));
             // The trials at the log's third and sixth fix: the second within
