@@ -11,6 +11,7 @@
 #include "analysis/core/nmea_reader.h"
 #include "analysis/core/run_outcome.h"
 #include "analysis/core/text_util.h"
+#include "platform/core/numtext.h"
 
 namespace navsift {
 
@@ -496,6 +497,9 @@ int ttff_log_analysis(const std::string& out_folder, const std::string& results_
         const ResultsLine& r = trials[k];
         const int trial = static_cast<int>(k) + 1;
         if (r.ttff >= max_ttff) {
+            // A time-out by the session's bound: its line holds no fix.
+            Warn("%s: trial %d: TTFF %s s is not below -maxttff %d s: a line of zeros, its fix not looked for\n",
+                 results_name.c_str(), trial, platform::NumberToText(r.ttff).c_str(), max_ttff);
             fix_info.WriteZeroLine(trial, r.ttff, false);
             ++analysed;
             continue;

@@ -767,6 +767,20 @@ TEST(EveryAnalysis, TtffFolderRunsFindEachTrialsFixInTheLog)
                 ASSERT_GE(row.size(), 14u);
                 EXPECT_EQ(row[13], "NaN");
             }
+            // A session bound of 21 s: the second trial (21 s) is a
+            // time-out, said with its trial and time, and its line zeros.
+            args.push_back("-maxttff");
+            args.push_back("21");
+            const RunResult capped = run.Go(args);
+            ASSERT_EQ(capped.status, 0) << capped.err;
+            EXPECT_NE(capped.err.find("Dev_TTFF_COLD_NMEA_Results.txt: trial 2: TTFF 21 s is not below -maxttff 21 s"),
+                      std::string::npos)
+                << capped.err;
+            EXPECT_EQ(CountOf(capped.err, "is not below -maxttff"), 1) << capped.err;
+            const std::vector<std::vector<std::string>> capped_lines = WordRows(ReadFile(
+                run.dir() / "logs" / "report" / "ttff_analysis" / "COLD" / "fix_info_Dev_TTFF_COLD_NMEA_Results.txt"));
+            ASSERT_EQ(capped_lines.size(), 2u);
+            EXPECT_EQ(capped_lines[1][2], "0") << "no fix epoch looked for";
         }
     }
 }
