@@ -506,9 +506,24 @@ TEST(EveryAnalysis, VelFileAnalysesOfEachLog)
         r = run.Go({"-compare", "vel/"});
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(Lines(ReadFile(run.dir() / "vel" / "compare.csv")).size(), records + 1);
+        // The seconds the file lacks between the first second its header
+        // names (which no file holds: no news) and its last are reported,
+        // each once.
+        uint32_t first = 0, last = 0;
+        const std::string vel_bytes = ReadFile(run.dir() / "vel" / "log.vel");
+        std::memcpy(&first, vel_bytes.data(), 4);
+        std::memcpy(&last, vel_bytes.data() + 4, 4);
+        const int gaps = static_cast<int>(last - first) - static_cast<int>(records);
+        EXPECT_EQ(CountOf(r.out, " not found in "), gaps) << r.out;
+        EXPECT_EQ(r.out.find("timestamp " + std::to_string(first) + " "), std::string::npos) << r.out;
+        r = run.Go({"-compare", "vel/", "-ref", "vel/log.vel", "-hth", "10", "-turntime", "3", "-vth", "5"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(CountOf(r.out, " not found in "), gaps) << r.out;
+        EXPECT_EQ(r.out.find("Comparing Timestamp"), std::string::npos) << "a progress line per second";
         fs::create_directories(run.dir() / "merged");
         r = run.Go({"-merge", "-heading", "vel/log.vel", "-speed", "vel/copy.vel", "-out", "merged/"});
         ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(CountOf(r.out, " not found in "), gaps) << r.out;
         std::size_t merged = 0;
         for (const fs::directory_entry& e : fs::directory_iterator(run.dir() / "merged")) {
             merged += VelRows(ReadFile(e.path())).size();
