@@ -365,12 +365,6 @@ int ephemeris_table::Find(uint32_t time, int32_t prn, packed_ephemeris& out) con
     return 0;
 }
 
-const OrbitElements* ephemeris_table::FindOrbit(uint32_t time, int32_t prn) const
-{
-    const Record* r = Before(time, prn);
-    return r == nullptr ? nullptr : &r->orbit;
-}
-
 const OrbitElements* ephemeris_table::NearestOrbit(int64_t time, int32_t prn, int32_t reach, double* distance) const
 {
     if (prn < 1 || prn > 32) {

@@ -71,8 +71,6 @@ public:
     void Store(int32_t prn, uint32_t time, const packed_ephemeris& eph);
     // 0 and the latest ephemeris strictly before `time`; 1 when none.
     int Find(uint32_t time, int32_t prn, packed_ephemeris& out) const;
-    // The same ephemeris made ready; null when none.
-    const OrbitElements* FindOrbit(uint32_t time, int32_t prn) const;
     // The usable record whose reference time (Toe) lies nearest `time`, no
     // further than `reach` seconds either side, as a broadcast ephemeris
     // serves its fit interval; null when none. Of two equally near, the
