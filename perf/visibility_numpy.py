@@ -8,7 +8,10 @@ not from navsift's code.
 Usage: visibility_numpy.py RINEX LAT LON HEIGHT FIRST LAST ELEVATIONS SAMPLES
 FIRST and LAST are GPS seconds (since 1980-01-06). Writes to ELEVATIONS the
 elevation in degrees of PRN 1..32 at each second, float64, one row of 32 per
-second (NaN where no record of the satellite is older than the second);
+second (NaN where no record of the satellite serves the second: a broadcast
+ephemeris serves its fit interval, 2 h either side of its reference time
+Toe, and the record nearest in time is taken, of two equally near the
+earlier, of two of one clock epoch the later in the file);
 to SAMPLES every 97th satellite-second as "prn seconds x y z elev azim".
 Prints "positions N seconds S": how many were computed and the processor
 seconds the computation took (reading the file and writing out excluded).
@@ -24,6 +27,7 @@ A_WGS = 6378137.0
 E2_WGS = 1.0 - 0.9933056200098735
 WEEK = 604800.0
 HALF_WEEK = 302400.0
+FIT_HALF = 7200
 
 
 def number(text):
@@ -71,18 +75,35 @@ def main():
     records = read_records(rinex)
     first, last = int(first), int(last)
     lat, lon, height = np.radians(float(lat)), np.radians(float(lon)), float(height)
-    # The records as columns, sorted by satellite and then by epoch.
-    records.sort(key=lambda r: (r["prn"], r["epoch"]))
-    col = {name: np.array([r[name] for r in records]) for name in NAMES + ["prn", "epoch"]}
+    # One record per satellite and clock epoch (the later in the file), its
+    # Toe placed in the week of its clock epoch, sorted by satellite and Toe.
+    latest = {}
+    for r in records:
+        latest[(r["prn"], r["epoch"])] = r
+    records = list(latest.values())
+    for r in records:
+        offset = r["toe"] - r["epoch"] % WEEK
+        offset = offset - WEEK if offset > HALF_WEEK else offset + WEEK if offset < -HALF_WEEK else offset
+        r["reference"] = int(round(r["epoch"] + offset))
+    records.sort(key=lambda r: (r["prn"], r["reference"]))
+    col = {name: np.array([r[name] for r in records]) for name in NAMES + ["prn", "epoch", "reference"]}
 
     start = time.process_time()
     seconds = np.arange(first, last + 1, dtype=np.int64)
-    # Every satellite at every second: the latest record strictly before it.
+    # Every satellite at every second: the record nearest in time within
+    # 2 h, the earlier of two equally near.
     t = np.repeat(seconds, 32)
     prn = np.tile(np.arange(1, 33), seconds.size)
-    key = col["prn"].astype(np.int64) * (1 << 40) + col["epoch"].astype(np.int64)
-    pick = np.searchsorted(key, prn * (1 << 40) + t, side="left") - 1
-    have = (pick >= 0) & (col["prn"][np.maximum(pick, 0)] == prn)
+    key = col["prn"].astype(np.int64) * (1 << 40) + col["reference"].astype(np.int64)
+    above = np.searchsorted(key, prn * (1 << 40) + t, side="left")
+    below = above - 1
+    n = key.size
+    lo_ok = (below >= 0) & (col["prn"][np.clip(below, 0, n - 1)] == prn)
+    hi_ok = (above < n) & (col["prn"][np.clip(above, 0, n - 1)] == prn)
+    lo_d = np.where(lo_ok, t - col["reference"][np.clip(below, 0, n - 1)], FIT_HALF + 1)
+    hi_d = np.where(hi_ok, col["reference"][np.clip(above, 0, n - 1)] - t, FIT_HALF + 1)
+    pick = np.where(lo_d <= hi_d, below, above)
+    have = np.minimum(lo_d, hi_d) <= FIT_HALF
     pick = pick[have]
     t = t[have]
     g = {name: col[name][pick] for name in NAMES}

@@ -102,8 +102,9 @@ class DebugLogRun {
 public:
     DebugLogRun(ByteStream& log, std::string report_folder, std::string rinex_folder,
                 const std::optional<GpsWindow>& window)
-        : in_(log), report_folder_(std::move(report_folder)), rinex_folder_(std::move(rinex_folder)), window_(window)
+        : in_(log), report_folder_(std::move(report_folder)), window_(window)
     {
+        ephemerides_.SetFolder(rinex_folder);
     }
 
     // Satellite rows written.
@@ -215,11 +216,11 @@ private:
                 return false;
             }
         }
-        if (!visibility_.visibility_open(folder, rinex_folder_)) {
+        if (!visibility_.visibility_open(folder, ephemerides_)) {
             std::fprintf(stderr, "cannot create %s\n", visibility_.Path().c_str());
             return false;
         }
-        marks_.fill(0);
+        marks_.fill(kMarkUnknown);  // no sky computed yet: not known
         return true;
     }
 
@@ -353,7 +354,8 @@ private:
                     run_produced();
                     sats_[static_cast<std::size_t>(s.prn - 1)].Printf(
                         "%10d%10d%10d%10d%10d%10d%10d%10.1f%10d%10.1f%10d\r\n", current, s.prn, 10, s.f3, s.f4, s.f5,
-                        s.f6, s.f7, s.letter == 'D' ? 1 : 0, s.cn0, marks_[static_cast<std::size_t>(s.prn - 1)]);
+                        s.f6, s.f7, s.letter == 'D' ? 1 : 0, s.cn0,
+                        MarkValue(marks_[static_cast<std::size_t>(s.prn - 1)]));
                 }
             } else if (static_cast<int64_t>(current) - previous >= kTimeJumpLimit) {
                 std::printf("BAD time decoded!!\n");
@@ -369,7 +371,7 @@ private:
 
     ByteStream& in_;
     std::string report_folder_;
-    std::string rinex_folder_;
+    EphemerisSource ephemerides_;  // over every interval: a day read, and a missing one told, once
     std::optional<GpsWindow> window_;
     std::string folder_;
     SatelliteFiles sats_;

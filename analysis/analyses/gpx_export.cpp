@@ -398,21 +398,17 @@ int gpx_to_kml(const OptionRecord& o)
             }
             GpxDropped dropped;
             drawn += DrawFile(*gpx, kml, set, dropped);
-            if (dropped.without_position > 0) {
-                std::printf("%d track points without latitude or longitude dropped\n", dropped.without_position);
-            }
-            if (dropped.off_the_earth > 0) {
-                std::printf("%d track points with a position off the earth dropped\n",
-                            dropped.off_the_earth);
-            }
-            if (dropped.without_time > 0) {
-                std::printf("%d track points without a time left out\n", dropped.without_time);
-            }
-            if (dropped.outside_dates > 0) {
-                std::printf("%d track points dated before 1981 or after 2099 left out\n", dropped.outside_dates);
-            }
-            if (dropped.without_height > 0) {
-                std::printf("%d track points without a height drawn on the ground\n", dropped.without_height);
+            const std::pair<int, const char*> told[] = {
+                {dropped.without_position, "without latitude or longitude dropped"},
+                {dropped.off_the_earth, "with a position off the earth dropped"},
+                {dropped.without_time, "without a time left out"},
+                {dropped.outside_dates, "dated before 1981 or after 2099 left out"},
+                {dropped.without_height, "without a height drawn on the ground"},
+            };
+            for (const auto& [count, what] : told) {
+                if (count > 0) {
+                    std::printf("%d track point%s %s\n", count, count == 1 ? "" : "s", what);
+                }
             }
         }
         if (!entry.sub_folder.empty()) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "analysis/core/folders.h"
@@ -263,18 +264,35 @@ int run_log_search(OptionRecord& o)
     const std::string searched = words.empty() ? std::string("no search word") : "\"" + words.front() + "\"" +
                                                                                        (words.size() > 1 ? " ..." : "");
     if (o.c != 0) {
-        // One file per satellite, each from its own pass over the log.
+        // One file per satellite that has lines, each from its own pass
+        // over the log (gathered first: a satellite without lines leaves no
+        // empty file, nor truncates one of an earlier run).
         std::size_t matches = 0;
         for (int prn = 1; prn <= 32; ++prn) {
+            char* text = nullptr;
+            std::size_t size = 0;
+            std::FILE* gathered = open_memstream(&text, &size);
+            if (gathered == nullptr) {
+                std::fprintf(stderr, "out of memory\n");
+                return 1;
+            }
+            in.Seek(0);
+            const std::size_t found = log_search(in, o, words, gathered, prn);
+            std::fclose(gathered);
+            const std::string lines(text, size);
+            std::free(text);
+            if (found == 0) {
+                continue;
+            }
+            matches += found;
             const std::string name = Format("sat_%02d.txt", prn);
             std::FILE* copy = open_output(name, "wb");
             if (copy == nullptr) {
                 std::fprintf(stderr, "cannot create %s\n", name.c_str());
                 return 1;
             }
-            in.Seek(0);
-            matches += log_search(in, o, words, copy, prn);
-            if (std::fclose(copy) != 0) {
+            const bool written = std::fwrite(lines.data(), 1, lines.size(), copy) == lines.size();
+            if (std::fclose(copy) != 0 || !written) {
                 std::fprintf(stderr, "cannot write %s\n", name.c_str());
                 return 1;
             }

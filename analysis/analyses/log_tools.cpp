@@ -199,9 +199,10 @@ int rename_logs(const OptionRecord& o)
             target = Format("NMEALOG_%02d%02d%02d_%02d%02d%02d.txt", e.tg_day, e.tg_month, e.tg_year, e.tg_hour,
                             e.tg_minute, e.tg_second);
         } else {
-            // Another log's time would name this one wrongly.
-            std::printf("no time found, %s not renamed\n", name.c_str());
-            run_log_lacks(in, path, "no fix with an RMC or $PQNVTG time; not renamed");
+            // Another log's time would name this one wrongly. Said once,
+            // with what the log lacks.
+            const std::string no_time = why_fixes_have_no_time(in, FixTime::RmcOrQnvtg);
+            run_log_lacks(in, path, (no_time.empty() ? "no fix with an RMC or $PQNVTG time" : no_time) + "; not renamed");
             continue;
         }
         if (target == name) {

@@ -128,6 +128,33 @@ int DayOfYear(int32_t year, int32_t month, int32_t day)
     return start && now ? static_cast<int>((*now - *start) / 86400) + 1 : 0;
 }
 
+// A daily navigation file named as IGS names it ("ssssdddf.yyn") for the
+// day of year `day` ("001") and the ending `ending` (".18n").
+bool NamedForTheDay(std::string_view name, const std::string& day, const std::string& ending)
+{
+    return name.size() == 12 && name.substr(4, 3) == day && EqualsNoCase(name.substr(8), ending);
+}
+
+// The day's navigation file as it is often fetched, compressed ("...18n.gz",
+// "...18n.Z"): named with why it is not read.
+void CompressedFilesOfTheDay(const std::string& folder, const CalendarTime& when, std::vector<std::string>& reasons)
+{
+    const std::string day = Format("%03d", DayOfYear(when.year, when.month, when.day));
+    const std::string ending = Format(".%02dn", when.year % 100);
+    for (const std::string& name : list_files(folder, "*.*")) {
+        for (const std::string_view packing : {".gz", ".Z"}) {
+            const std::string_view n = name;
+            if (n.size() > packing.size() && EqualsNoCase(n.substr(n.size() - packing.size()), packing) &&
+                NamedForTheDay(n.substr(0, n.size() - packing.size()), day, ending)) {
+                reasons.push_back(Format("%s%s: the day's navigation file, compressed; navsift reads only "
+                                         "uncompressed RINEX files: decompress it (%s %s) to use it",
+                                         folder.c_str(), name.c_str(), packing == ".gz" ? "gunzip" : "uncompress",
+                                         name.c_str()));
+            }
+        }
+    }
+}
+
 }  // namespace
 
 void rinex_fix_exponent(std::string& line)
@@ -251,10 +278,7 @@ bool rinex_open_for_date(int32_t gps_seconds, const std::string& folder, const s
     // be of the day.
     const std::string day = Format("%03d", DayOfYear(when.year, when.month, when.day));
     const std::string ending = Format(".%02dn", wanted_yy);
-    const auto named_for_the_day = [&](const std::string& name) {
-        return name.size() == 12 && name.compare(4, 3, day) == 0 &&
-               EqualsNoCase(std::string_view(name).substr(8), ending);
-    };
+    const auto named_for_the_day = [&](const std::string& name) { return NamedForTheDay(name, day, ending); };
     std::optional<RinexFile> by_name;
     for (const std::string& name : names) {
         std::string why;
@@ -302,7 +326,17 @@ void ephemeris_table::Store(int32_t prn, uint32_t time, const packed_ephemeris& 
     }
     std::vector<Record>& s = slots_[static_cast<std::size_t>(prn - 1)];
     const auto it = std::lower_bound(s.begin(), s.end(), time, [](const Record& r, uint32_t t) { return r.time < t; });
-    Record record{time, eph, prepare_orbit(eph)};
+    // Toe is a time of the week; a record may carry the week of its
+    // transmission, so the reference time is placed in the week of the
+    // clock epoch, within half a week of it.
+    const double toe = eph.toe_seconds >= 0 ? eph.toe_seconds : 16.0 * ephemeris_field(eph, EphField::toe);
+    double offset = toe - static_cast<double>(time % 604800);
+    if (offset > 302400) {
+        offset -= 604800;
+    } else if (offset < -302400) {
+        offset += 604800;
+    }
+    Record record{time, eph, prepare_orbit(eph), static_cast<double>(time) + offset};
     if (it != s.end() && it->time == time) {
         *it = std::move(record);
     } else {
@@ -331,10 +365,33 @@ int ephemeris_table::Find(uint32_t time, int32_t prn, packed_ephemeris& out) con
     return 0;
 }
 
-const OrbitElements* ephemeris_table::FindOrbit(uint32_t time, int32_t prn) const
+const OrbitElements* ephemeris_table::NearestOrbit(int64_t time, int32_t prn, int32_t reach, double* distance) const
 {
-    const Record* r = Before(time, prn);
-    return r == nullptr ? nullptr : &r->orbit;
+    if (prn < 1 || prn > 32) {
+        return nullptr;
+    }
+    const std::vector<Record>& s = slots_[static_cast<std::size_t>(prn - 1)];
+    // The records are in the order of their clock epochs, which lie at their
+    // reference times (or within the hour of them for an odd upload): only
+    // those near enough are looked at.
+    constexpr int64_t kEpochToReference = 3600;
+    const int64_t from = std::max<int64_t>(0, time - reach - kEpochToReference);
+    const int64_t to = time + reach + kEpochToReference;
+    auto it = std::lower_bound(s.begin(), s.end(), from,
+                               [](const Record& r, int64_t t) { return static_cast<int64_t>(r.time) < t; });
+    const Record* best = nullptr;
+    double best_distance = 0;
+    for (; it != s.end() && static_cast<int64_t>(it->time) <= to; ++it) {
+        const double d = std::fabs(it->reference - static_cast<double>(time));
+        if (it->orbit.usable && d <= reach && (best == nullptr || d < best_distance)) {
+            best = &*it;
+            best_distance = d;
+        }
+    }
+    if (distance != nullptr) {
+        *distance = best_distance;
+    }
+    return best == nullptr ? nullptr : &best->orbit;
 }
 
 std::size_t ephemeris_table::Count(int32_t prn) const
@@ -342,7 +399,23 @@ std::size_t ephemeris_table::Count(int32_t prn) const
     return prn >= 1 && prn <= 32 ? slots_[static_cast<std::size_t>(prn - 1)].size() : 0;
 }
 
-void ephemeris_table_load(ephemeris_table& table, int32_t gps_seconds, const std::string& folder_text)
+void ephemeris_table_load(ephemeris_table& table, int32_t gps_seconds, const std::string& folder)
+{
+    std::vector<std::string> reasons;
+    if (!ephemeris_table_fill(table, gps_seconds, folder, reasons)) {
+        CalendarTime when;
+        gps_to_calendar(gps_seconds, when);
+        std::printf("WARNING: RINEX file not found for %s\r\n",
+                    Format("%02d/%02d/%04d", when.day, when.month, when.year).c_str());
+        // Why none of the year's files would do.
+        for (const std::string& reason : reasons) {
+            std::fprintf(stderr, "%s\n", reason.c_str());
+        }
+    }
+}
+
+bool ephemeris_table_fill(ephemeris_table& table, int32_t gps_seconds, const std::string& folder_text,
+                          std::vector<std::string>& reasons)
 {
     table.Clear();
     std::string folder = folder_text;
@@ -353,19 +426,13 @@ void ephemeris_table_load(ephemeris_table& table, int32_t gps_seconds, const std
     gps_to_calendar(gps_seconds, when);
     const std::vector<std::string> names = list_files(folder, Format("*.%02dn", when.year % 100));
     RinexFile file;
-    std::vector<std::string> reasons;
     if (!rinex_open_for_date(gps_seconds, folder, names, file, &reasons)) {
-        std::printf("WARNING: RINEX file not found for %s\r\n",
-                    Format("%02d/%02d/%04d", when.day, when.month, when.year).c_str());
-        // Why none of the year's files would do.
-        for (const std::string& reason : reasons) {
-            std::fprintf(stderr, "%s\n", reason.c_str());
-        }
         if (names.empty()) {
-            std::fprintf(stderr, "no *.%02dn navigation file in %s\n", when.year % 100,
-                         folder.empty() ? "." : folder.c_str());
+            reasons.push_back(Format("no *.%02dn navigation file in %s", when.year % 100,
+                                     folder.empty() ? "." : folder.c_str()));
         }
-        return;
+        CompressedFilesOfTheDay(folder, when, reasons);
+        return false;
     }
     // Finding the file read it up to its first record: what it found there
     // is told, and reading goes on from that record.
@@ -401,6 +468,7 @@ void ephemeris_table_load(ephemeris_table& table, int32_t gps_seconds, const std
         }
         table.Store(r.prn, static_cast<uint32_t>(*time), eph);
     }
+    return true;
 }
 
 }  // namespace navsift

@@ -71,8 +71,11 @@ public:
     void Store(int32_t prn, uint32_t time, const packed_ephemeris& eph);
     // 0 and the latest ephemeris strictly before `time`; 1 when none.
     int Find(uint32_t time, int32_t prn, packed_ephemeris& out) const;
-    // The same ephemeris made ready; null when none.
-    const OrbitElements* FindOrbit(uint32_t time, int32_t prn) const;
+    // The usable record whose reference time (Toe) lies nearest `time`, no
+    // further than `reach` seconds either side, as a broadcast ephemeris
+    // serves its fit interval; null when none. Of two equally near, the
+    // earlier. `distance` receives how far it lies.
+    const OrbitElements* NearestOrbit(int64_t time, int32_t prn, int32_t reach, double* distance = nullptr) const;
     std::size_t Count(int32_t prn) const;
 
 private:
@@ -80,6 +83,7 @@ private:
         uint32_t time;
         packed_ephemeris packed;
         OrbitElements orbit;
+        double reference;  // Toe in GPS seconds, placed in the week of the clock epoch
     };
     // The latest record strictly before `time`; null when none.
     const Record* Before(uint32_t time, int32_t prn) const;
@@ -91,6 +95,11 @@ private:
 // log crossing New Year finds its files). Prints the warning when there is
 // no file; bad records are named on the error stream and left out.
 void ephemeris_table_load(ephemeris_table& table, int32_t gps_seconds, const std::string& folder);
+// The same without the warning: false when the day has no file, with in
+// `reasons` why none of the folder's files would do (a compressed file of
+// the day among them).
+bool ephemeris_table_fill(ephemeris_table& table, int32_t gps_seconds, const std::string& folder,
+                          std::vector<std::string>& reasons);
 
 inline int ephemeris_find(const ephemeris_table& table, uint32_t time, int32_t prn, packed_ephemeris& out)
 {

@@ -1,5 +1,7 @@
 #include "analysis/analyses/speed_compare.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -92,7 +94,11 @@ bool LookupAll(const std::vector<Compared>& files, uint32_t t, std::vector<VelRe
     for (const Compared& f : files) {
         const std::optional<VelRecord> r = f.vel.Lookup(t);
         if (!r) {
-            std::printf("timestamp %d not found in %s\r\n", static_cast<int32_t>(t), f.name.c_str());
+            // A file never holds the first second its header names (that
+            // epoch gave the file its start): no news.
+            if (t != f.vel.first) {
+                std::printf("timestamp %d not found in %s\r\n", static_cast<int32_t>(t), f.name.c_str());
+            }
             return false;
         }
         records.push_back(*r);
@@ -320,6 +326,7 @@ int compare_classify(const std::string& folder, const std::string& reference, co
         text[i].clear();
     };
 
+    const bool progress_shown = isatty(STDOUT_FILENO) != 0;
     DrivingClassifier classifier(o.hth, o.turntime, o.vth);
     ClassSeconds class_seconds;
     std::vector<VelRecord> records;
@@ -330,7 +337,11 @@ int compare_classify(const std::string& folder, const std::string& reference, co
             continue;
         }
         off_the_earth += OffTheEarth(records);
-        std::printf("Comparing Timestamp: %d\r", static_cast<int32_t>(t));
+        // A progress line that overwrites itself: on a terminal only, not
+        // a line per second in a file or pipe.
+        if (progress_shown) {
+            std::printf("Comparing Timestamp: %d\r", static_cast<int32_t>(t));
+        }
         CalendarTime when;
         gps_to_calendar(static_cast<int32_t>(t), when);
         std::string row = Format("%d,%d,%d,%d", static_cast<int32_t>(t), when.hour, when.minute, when.second);
@@ -502,14 +513,19 @@ int vel_merge(const OptionRecord& o)
     AppendVelHeader(bytes, start, end);
     std::size_t merged = 0;
     for (uint64_t t = start; t <= end; ++t) {
+        // Neither file holds the first second its header names: no news.
         const std::optional<VelRecord> h = heading->Lookup(static_cast<uint32_t>(t));
         if (!h) {
-            std::printf("timestamp %d not found in %s\r\n", static_cast<int32_t>(t), "heading file");
+            if (t != heading->first) {
+                std::printf("timestamp %d not found in %s\r\n", static_cast<int32_t>(t), "heading file");
+            }
             continue;
         }
         const std::optional<VelRecord> s = speed->Lookup(static_cast<uint32_t>(t));
         if (!s) {
-            std::printf("timestamp %d not found in %s\r\n", static_cast<int32_t>(t), "speed file");
+            if (t != speed->first) {
+                std::printf("timestamp %d not found in %s\r\n", static_cast<int32_t>(t), "speed file");
+            }
             continue;
         }
         // The position of the heading's file: zeros for reference types

@@ -200,7 +200,7 @@ ElevationMarks common_marks(const ElevationMarks& a, const ElevationMarks& b)
 {
     ElevationMarks out{};
     for (std::size_t i = 0; i < out.size(); ++i) {
-        out[i] = a[i] != 0 && b[i] != 0 ? 1 : 0;
+        out[i] = MarkedVisible(a[i]) && MarkedVisible(b[i]) ? 1 : 0;
     }
     return out;
 }
@@ -249,7 +249,7 @@ SatelliteListParts satellite_list_parts(const ElevationMarks& marks)
     SatelliteListParts out;
     int listed = 0;
     for (int prn = 1; prn <= 32; ++prn) {
-        if (marks[static_cast<std::size_t>(prn - 1)] == 0) {
+        if (!MarkedVisible(marks[static_cast<std::size_t>(prn - 1)])) {
             continue;
         }
         out.part[std::min(listed / 6, 2)] += Format("%d,", prn);

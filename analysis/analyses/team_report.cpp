@@ -226,7 +226,7 @@ const IssueTable& SoftwareBugsTable()
 {
     static const IssueTable t{"\\paragraph*{\\LARGE Software Bugs}\n", "\\begin{longtable}{m{2cm}m{2cm}m{8cm}m{14cm}}\n",
                               "ID & Status & Subject & Description \\\\ \n",
-                              {"ID", "Status", "Summary", "Description"}, 2470};
+                              {"ID", "Status", "Summary", "Description"}, 2470, "software bugs"};
     return t;
 }
 
@@ -234,7 +234,7 @@ const IssueTable& TasksTable()
 {
     static const IssueTable t{"\\paragraph*{\\LARGE GPS Tasks}\n", "\\begin{longtable}{m{2cm}m{2cm}m{8cm}m{14cm}}\n",
                               "ID & Status & Subject & Description \\\\ \n",
-                              {"Artifact ID", "Status", "Summary", "Original Submission"}, 2469};
+                              {"Artifact ID", "Status", "Summary", "Original Submission"}, 2469, "tasks"};
     return t;
 }
 
@@ -243,8 +243,30 @@ const IssueTable& SupportTable()
     static const IssueTable t{"\\paragraph*{\\LARGE Customers Support}\n",
                               "\\begin{longtable}{m{2cm}m{2cm}m{2cm}m{6cm}m{14cm}}\n",
                               "ID & Status & Customer & Subject & Description \\\\ \n",
-                              {"Artifact ID", "Status", "Customer", "Summary", "Original Submission"}, 3424};
+                              {"Artifact ID", "Status", "Customer", "Summary", "Original Submission"}, 3424,
+                              "customer support"};
     return t;
+}
+
+std::string export_lacks(const CsvExport& data, const IssueTable& table)
+{
+    std::vector<const char*> lacking;
+    for (const char* name : table.columns) {
+        if (csv_find_column(data, name) < 0) {
+            lacking.push_back(name);
+        }
+    }
+    // A missing column only empties its cells; an export without its
+    // identifier, or with nothing else of the table, is another file.
+    if (csv_find_column(data, table.columns.front()) >= 0 && lacking.size() + 1 < table.columns.size()) {
+        return "";
+    }
+    std::string names;
+    for (std::size_t k = 0; k < lacking.size(); ++k) {
+        names += std::string(k == 0 ? "" : k + 1 == lacking.size() ? " and " : ", ") + "\"" + lacking[k] + "\"";
+    }
+    return std::string("not a tracker export of ") + table.what + ": its header row lacks the column" +
+           (lacking.size() == 1 ? " " : "s ") + names;
 }
 
 void latex_preamble(OutFile& doc)
@@ -329,6 +351,11 @@ int team_activity_report(const OptionRecord& options)
         std::string error;
         if (!csv_read_export(*path, data, error)) {
             std::fprintf(stderr, "%s\n", error.c_str());
+            status = 1;
+            continue;
+        }
+        if (const std::string lacks = export_lacks(data, s.table); !lacks.empty()) {
+            run_input_lacks(*path, lacks + "; no table");
             status = 1;
             continue;
         }

@@ -44,10 +44,17 @@ struct IssueTable {
     const char* head;
     std::vector<const char*> columns;  // the identifier first
     int atid;
+    const char* what;  // "software bugs", for messages
 };
 const IssueTable& SoftwareBugsTable();
 const IssueTable& TasksTable();
 const IssueTable& SupportTable();
+
+// Whether an export is one of `table`'s: its header row names the
+// identifier column and another of the table's. Empty when it is, else what
+// it lacks ("not a tracker export of software bugs: its header row lacks
+// ...").
+std::string export_lacks(const CsvExport& data, const IssueTable& table);
 
 void latex_preamble(OutFile& doc);
 void write_issue_table(OutFile& doc, const CsvExport& data, const IssueTable& table);

@@ -1,5 +1,6 @@
 #include "analysis/analyses/tracking_analysis.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "analysis/core/byte_stream.h"
 #include "analysis/core/folders.h"
 #include "analysis/core/gps_time.h"
+#include "analysis/core/line_counter.h"
 #include "analysis/core/nmea_epoch.h"
 #include "analysis/core/nmea_reader.h"
 #include "analysis/core/run_outcome.h"
@@ -59,6 +61,9 @@ int32_t SentenceTime(const NmeaFields& f, TimedBy kind)
 struct Window {
     int32_t start = 0;
     int32_t end = 0;
+    // The last second of the window before: an epoch whose clock steps back
+    // to it or before would make two windows overlap, and is left out.
+    int32_t earlier_end = 0;
     TimedBy kind = TimedBy::QnvTG;
     bool cut_by_log_end = false;  // the log ends before the window's end on the grid
     int64_t grid_end = 0;         // second of day
@@ -124,13 +129,50 @@ bool FirstTime(ByteStream& in, int64_t from, TimedBy kind, int32_t& t)
     return false;
 }
 
+// The receiver's clock stepping back: each step said once, with its line,
+// as the speed extraction says it.
+class StepBacks {
+public:
+    explicit StepBacks(const std::string& log_path) : path_(log_path), lines_(log_path) {}
+
+    void Tell(int64_t at, int32_t from, int32_t to, int32_t earlier_end)
+    {
+        if (at <= told_upto_) {
+            return;
+        }
+        told_upto_ = at;
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s: line %lld: the time steps back from %s to %s; %s\n", path_.c_str(),
+                     static_cast<long long>(lines_.LineAt(at)), TimeText(from).c_str(), TimeText(to).c_str(),
+                     to <= earlier_end ? Format("its epochs up to %s are left out: the window before holds that time",
+                                                TimeText(earlier_end).c_str())
+                                             .c_str()
+                                       : "the window keeps both");
+    }
+
+private:
+    static std::string TimeText(int32_t t)
+    {
+        CalendarTime c;
+        gps_to_calendar(t, c);
+        return Format("%02d:%02d:%02d %02d/%02d/%04d", c.hour, c.minute, c.second, c.day, c.month, c.year);
+    }
+
+    std::string path_;
+    LineCounter lines_;
+    int64_t told_upto_ = -1;
+};
+
 // The window that begins at `from`: its first time from the next "$PQNVTG"
-// (or "$GPRMC" when no "$PQNVTG" follows), its last time the latest one of
-// the same kind up to its end on the grid. A time that falls back (a new
-// day, a receiver reset) ends the window before it.
-bool FindWindow(ByteStream& in, int64_t from, Window& w)
+// (or "$GPRMC" when no "$PQNVTG" follows), up to the latest one of the same
+// kind before its end on the grid (a new day comes after that end). A clock
+// that steps back keeps its epochs in the window, whose first second is then
+// the earliest it holds, unless they step back to the window before
+// (`earlier_end`): no two windows overlap.
+bool FindWindow(ByteStream& in, int64_t from, int32_t earlier_end, StepBacks& steps, Window& w)
 {
     w = Window{};
+    w.earlier_end = earlier_end;
     int32_t t = 0;
     if (FirstTime(in, from, TimedBy::QnvTG, t)) {
         w.kind = TimedBy::QnvTG;
@@ -144,12 +186,13 @@ bool FindWindow(ByteStream& in, int64_t from, Window& w)
     w.grid_end = tracking_window_end(s, tracking_window_length);
     const int64_t limit = static_cast<int64_t>(w.start) + (w.grid_end - s);
     int32_t last = w.start;
+    int32_t latest = w.start;
     QnvTimeCheck check;
     std::string sentence;
     NmeaFields f;
     bool stopped = false;
     while (!in.AtEnd()) {
-        read_nmea_sentence(in, sentence);
+        const int64_t at = read_nmea_sentence(in, sentence);
         // The data pass reads the window again; meanwhile it need not stay.
         in.Forget();
         // Only an RMC or a "$PQNVTG" tells a time: the others are not
@@ -161,13 +204,20 @@ bool FindWindow(ByteStream& in, int64_t from, Window& w)
         if (next <= 0) {
             continue;
         }
-        if (next > limit || next < last || SecondOfDay(next) < SecondOfDay(last)) {
+        if (next > limit) {
             stopped = true;
             break;
         }
+        if (next < last) {
+            steps.Tell(at, last, next, earlier_end);
+        }
         last = next;
+        if (next > earlier_end) {
+            w.start = std::min(w.start, next);
+        }
+        latest = std::max(latest, next);
     }
-    w.end = last;
+    w.end = latest;
     w.cut_by_log_end = !stopped && SecondOfDay(w.end) != w.grid_end;
     return true;
 }
@@ -199,14 +249,14 @@ struct WindowFiles {
     OutFile pos;
     VisibilityFile visibility;
 
-    bool Open(const std::string& report_folder, const Window& w, const std::string& rinex_folder)
+    bool Open(const std::string& report_folder, const Window& w, EphemerisSource& ephemerides)
     {
         folder = report_folder + interval_folder_name(w.start, w.end) + "/";
         if (!MakeFolder(folder) || !CreateOrReport(pos, folder + "pos.txt") ||
             !CreateOrReport(global_info, folder + "global_info.txt") || !CreateSatelliteFiles(sats, folder)) {
             return false;
         }
-        if (!visibility.visibility_open(folder, rinex_folder)) {
+        if (!visibility.visibility_open(folder, ephemerides)) {
             std::fprintf(stderr, "cannot create %s\n", visibility.Path().c_str());
             return false;
         }
@@ -229,9 +279,12 @@ struct WindowFiles {
 
 class TrackingRun {
 public:
-    TrackingRun(ByteStream& log, std::string report_folder, std::string rinex_folder)
-        : in_(log), report_folder_(std::move(report_folder)), rinex_folder_(std::move(rinex_folder))
+    TrackingRun(ByteStream& log, const std::string& log_path, std::string report_folder, std::string rinex_folder)
+        : in_(log), report_folder_(std::move(report_folder)), steps_(log_path)
     {
+        // One source for every window: a day's file is read, and a missing
+        // one told, once a run.
+        ephemerides_.SetFolder(rinex_folder);
     }
 
     bool OpenReportTables()
@@ -260,7 +313,9 @@ public:
     {
         int64_t position = start;
         Window w;
-        while (FindWindow(in_, position, w)) {
+        int32_t earlier_end = 0;
+        while (FindWindow(in_, position, earlier_end, steps_, w)) {
+            earlier_end = w.end;
             WindowFiles files;
             in_.Seek(position);
             int64_t pair = position;
@@ -269,13 +324,13 @@ public:
             if (nmea_sync_start(in_, pair, rmc_first, scratch) != 0) {
                 break;  // no GGA or RMC left: nothing to put in a window
             }
-            if (!files.Open(report_folder_, w, rinex_folder_)) {
+            if (!files.Open(report_folder_, w, ephemerides_)) {
                 return false;
             }
             int64_t next = -1;
             DataPass(pair, rmc_first == 0 ? kRMC : kGGA, w, files, next);
             std::printf("\n");
-            without_time_ += files.visibility.NoTimeRows();
+            visibility_ += files.visibility.Counts();
             bool ok = files.Close();
             std::string note;
             if (w.cut_by_log_end && next < 0) {
@@ -330,6 +385,10 @@ private:
         // window.
         const auto epoch_end = [&]() -> bool {
             const int32_t t = EpochTime(e_, w.kind);
+            if (t != 0 && t <= w.earlier_end) {
+                LeaveOut();  // its clock stepped back to the window before
+                return true;
+            }
             if (written > 0 && t != 0 && (t > w.end || (started && t < w.start))) {
                 return false;
             }
@@ -405,9 +464,12 @@ public:
     // Epochs written to the tables.
     int Epochs() const { return epochs_; }
     // Epochs written whose GGA gave a position off the earth (written as no
-    // position and no fix), and epochs that told no time (no visibility).
+    // position and no fix).
     int OffTheEarth() const { return off_the_earth_; }
-    int WithoutTime() const { return without_time_; }
+    // Epochs left out: their clock stepped back to a window written before.
+    int SteppedBack() const { return stepped_back_; }
+    // Says how many epochs' visibility was not known, and why.
+    void TellUnknownVisibility() const { tell_unknown_visibility(visibility_, ephemerides_); }
 
 private:
     // Counted once, although the epoch that ends a window is read again.
@@ -434,6 +496,16 @@ private:
             }
         }
         out.Write(sentence);
+    }
+
+    // An epoch gathered and not written: the next one starts as a written
+    // one's would.
+    void LeaveOut()
+    {
+        clear_sat_marks(e_, e_.Has(kHasQnvTS));
+        e_.gga_valid = 0;
+        e_.flags = 0;
+        ++stepped_back_;
     }
 
     void WriteEpoch(WindowFiles& files)
@@ -468,7 +540,7 @@ private:
 
     ByteStream& in_;
     std::string report_folder_;
-    std::string rinex_folder_;
+    EphemerisSource ephemerides_;
     NmeaEpoch e_;
     SatRows rows_;
     unsigned char record_[kRawEpochSize];
@@ -481,7 +553,9 @@ private:
     int64_t refused_upto_ = -1;
     int epochs_ = 0;
     int off_the_earth_ = 0;
-    int without_time_ = 0;
+    int stepped_back_ = 0;
+    VisibilityCounts visibility_;
+    StepBacks steps_;
 };
 
 // Whether the log holds an accepted $GPGGA or $GPRMC; read only up to the
@@ -538,7 +612,7 @@ int tracking_analysis(const std::string& log_folder, const std::string& log_name
     // full layout, for typesetting elsewhere.
     const int layout = report_type >= 0 ? report_type : 0;
     TrackingReport report;
-    TrackingRun run(in, report_folder, rinex_folder);
+    TrackingRun run(in, log_path, report_folder, rinex_folder);
     if (!report.Open(report_folder, layout, layout, true) || !run.OpenReportTables()) {
         report.Finish();
         run.CloseReportTables();
@@ -565,14 +639,14 @@ int tracking_analysis(const std::string& log_folder, const std::string& log_name
                      "RMC not used for time\n",
                      log_path.c_str(), run.RefusedTimes());
     }
+    if (run.SteppedBack() > 0) {
+        std::printf("%d epochs left out: the receiver's clock stepped back to a window written before\n",
+                    run.SteppedBack());
+    }
     if (run.OffTheEarth() > 0) {
         std::printf("%d positions off the earth left out (written as no position and no fix)\n", run.OffTheEarth());
     }
-    if (run.WithoutTime() > 0) {
-        std::printf("%d epochs without a GPS time (no $PQNVTG, no RMC date and time): their satellite visibility "
-                    "is not known\n",
-                    run.WithoutTime());
-    }
+    run.TellUnknownVisibility();
     if (!run.CloseReportTables()) {
         status = 1;
     }
@@ -583,7 +657,9 @@ int tracking_analysis(const std::string& log_folder, const std::string& log_name
         return status;
     }
     if (run.Epochs() == 0) {
-        run_log_lacks(in, log_path, "no epoch with a $GPGGA sentence to analyse");
+        // Windows are cut by time: fixes without a date make none.
+        const std::string no_time = why_fixes_have_no_time(in, FixTime::RmcOrQnvtg);
+        run_log_lacks(in, log_path, no_time.empty() ? "no epoch with a $GPGGA sentence to analyse" : no_time);
         return 0;
     }
     // The log is read: the workbooks need the memory it holds (a moved-to

@@ -162,8 +162,9 @@ void format_sat_rows(const NmeaEpoch& e, const ElevationMarks& marks, bool from_
         std::string& row = out.row[static_cast<std::size_t>(k)];
         row.clear();
         const GsvSatellite& sat = e.gsv[static_cast<std::size_t>(k)];
-        // -1: whether it was visible is not known (the epoch told no time).
-        const int32_t mark = e.sats_visible == kCountUnknown ? -1 : marks[static_cast<std::size_t>(k)];
+        // -1: whether it was visible is not known (the epoch told no time,
+        // or no ephemeris serves it).
+        const int32_t mark = e.sats_visible == kCountUnknown ? -1 : MarkValue(marks[static_cast<std::size_t>(k)]);
         if (from_ts) {
             const TrackerChannel& ch = e.ts[static_cast<std::size_t>(k)];
             if (ch.valid != 0) {

@@ -11,6 +11,7 @@
 #include "analysis/core/nmea_reader.h"
 #include "analysis/core/run_outcome.h"
 #include "analysis/core/text_util.h"
+#include "platform/core/numtext.h"
 
 namespace navsift {
 
@@ -171,6 +172,8 @@ struct LogReader {
             ElevationMarks marks;
             // At the epoch's "$PQNVTG" time, else at its RMC's.
             e.sats_visible = visibility->sat_visibility(e, marks);
+        } else {
+            e.sats_visible = kCountUnknown;  // not computed: no RINEX folder
         }
         visible_at[begin] = e.sats_visible;
         if (e.Has(kHasGGA) && e.gga_position_refused) {
@@ -494,6 +497,9 @@ int ttff_log_analysis(const std::string& out_folder, const std::string& results_
         const ResultsLine& r = trials[k];
         const int trial = static_cast<int>(k) + 1;
         if (r.ttff >= max_ttff) {
+            // A time-out by the session's bound: its line holds no fix.
+            Warn("%s: trial %d: TTFF %s s is not below -maxttff %d s: a line of zeros, its fix not looked for\n",
+                 results_name.c_str(), trial, platform::NumberToText(r.ttff).c_str(), max_ttff);
             fix_info.WriteZeroLine(trial, r.ttff, false);
             ++analysed;
             continue;
@@ -576,7 +582,8 @@ int FolderAnalysis(const OptionRecord& options, bool with_tracking)
     if (with_tracking) {
         set_tracking_window_length(options.trange);
     }
-    const RunFolder run = read_run_folder(*word, "*.txt");
+    // The bench's results files stand beside its logs: counted apart.
+    const RunFolder run = read_run_folder(*word, "*.txt", {}, "logs", "_Results", "results files");
     const std::string& folder = run.folder;
     const std::vector<std::string>& listed = run.entries.front().files;
     std::error_code ec;
@@ -628,10 +635,8 @@ int FolderAnalysis(const OptionRecord& options, bool with_tracking)
             used = &visibility;
         }
         ok = ttff_log_analysis(out_folder, results, folder, name, options.maxttff, used) == 0 && ok;
-        if (used != nullptr && visibility.NoTimeRows() > 0) {
-            std::printf("%s: %d epochs without a GPS time (no $PQNVTG, no RMC date and time): their satellite "
-                        "visibility is not known\n",
-                        name.c_str(), visibility.NoTimeRows());
+        if (used != nullptr) {
+            tell_unknown_visibility(visibility.Counts(), visibility.Source(), name);
         }
         visibility.Close();
         if (used != nullptr && !visibility.Good()) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "analysis/core/byte_stream.h"
+#include "analysis/core/line_counter.h"
 #include "analysis/core/folders.h"
 #include "analysis/core/gps_time.h"
 #include "analysis/core/nmea_epoch.h"
@@ -263,14 +264,20 @@ Motion SourceMotion(int32_t type, const NmeaEpoch& e)
 }
 
 // "time,date,gpstime," of a CSV row: the receiver clock's ("$PQNVTG", GPS
-// time) where the epoch has it, else the RMC's UTC time and date (or the
+// time) where the epoch has it; else, for -type nodate, the record key (the
+// -date day and the GGA's UTC time); else the RMC's UTC time and date (or the
 // GGA's time) with GPS seconds of UTC + 15 s; a column the log tells
 // nothing for is empty.
-std::string CsvTime(const NmeaEpoch& e)
+std::string CsvTime(const NmeaEpoch& e, int32_t type, const std::optional<uint32_t>& key)
 {
     if (e.Has(kHasQnvTG) && e.tg_gps_time > 0) {
         return Format("%02d:%02d:%02d,%02d/%02d/%04d,%u,", e.tg_hour, e.tg_minute, e.tg_second, e.tg_day, e.tg_month,
                       e.tg_year, static_cast<uint32_t>(e.tg_gps_time));
+    }
+    CalendarTime day;
+    if (type == kNoDate && key && *key <= INT32_MAX && !gps_to_calendar(static_cast<int32_t>(*key), day)) {
+        return Format("%02d:%02d:%02d,%02d/%02d/%04d,%u,", day.hour, day.minute, day.second, day.day, day.month,
+                      day.year, *key + kUtcToGps);
     }
     std::string out;
     if (e.Has(kHasRMC) && e.rmc_time_valid) {
@@ -288,31 +295,6 @@ std::string CsvTime(const NmeaEpoch& e)
     }
     return ",,,";
 }
-
-// Line numbers of positions in a log, counted forward as the reading goes
-// (positions asked for never go back by more than an epoch).
-class LineCounter {
-public:
-    explicit LineCounter(const ByteStream& in) : in_(in) {}
-    // The 1-based line on which the byte at `at` stands.
-    int64_t LineAt(int64_t at)
-    {
-        if (at < upto_) {
-            upto_ = 0;
-            line_ = 1;
-        }
-        const char* data = in_.Data();
-        for (; upto_ < at && upto_ < static_cast<int64_t>(in_.Size()); ++upto_) {
-            line_ += data[upto_] == '\n' ? 1 : 0;
-        }
-        return line_;
-    }
-
-private:
-    const ByteStream& in_;
-    int64_t upto_ = 0;
-    int64_t line_ = 1;
-};
 
 // A record key (UTC seconds) as "hh:mm:ss dd/mm/yyyy".
 std::string TimeText(uint32_t key)
@@ -372,7 +354,11 @@ int ExtractLog(Run& run, const std::string& folder, const std::string& name, con
     }
     if (!found) {
         if (FromNmea(run.type)) {
-            run_log_lacks(in, log_path, "no fix with a time; no vel file");
+            // What the log lacks for the time its type keys records by.
+            const std::string no_time =
+                run.type == kNoDate ? ""
+                                    : why_fixes_have_no_time(in, run.type == kGarNmea ? FixTime::Qnvtg : FixTime::Rmc);
+            run_log_lacks(in, log_path, (no_time.empty() ? "no fix with a time" : no_time) + "; no vel file");
         } else {
             run_input_lacks(log_path, "no fix with a time; no vel file");
         }
@@ -395,7 +381,7 @@ int ExtractLog(Run& run, const std::string& folder, const std::string& name, con
     int without_position = 0;
     int off_the_earth = 0;
     int records = 0;
-    LineCounter lines(in);
+    LineCounter lines(log_path);
     // Every epoch after the first one, the log's last epoch too.
     for (;;) {
         if (got != Read::Epoch) {
@@ -417,7 +403,7 @@ int ExtractLog(Run& run, const std::string& folder, const std::string& name, con
         if ((run.type == kRef || run.type == kOld) && key && *key > previous + 1) {
             speed /= static_cast<double>(*key - previous);
         }
-        csv.Write(CsvTime(e));
+        csv.Write(CsvTime(e, run.type, key));
         csv.Write(CsvValue(speed) + "," + CsvValue(motion.course) + "\r\n");
         if (key) {
             // An epoch whose GGA was lost or had no fix holds no position:

@@ -14,9 +14,16 @@ namespace navsift {
 
 namespace {
 
-bool SameDate(const CalendarTime& a, const CalendarTime& b)
+constexpr int32_t kDay = 86400;
+
+// Days since 1980-01-06 of a GPS time (no leap seconds: a day is 86400 s).
+int32_t DayOf(int64_t gps_seconds) { return static_cast<int32_t>(gps_seconds / kDay); }
+
+std::string DateText(int32_t day)
 {
-    return a.year == b.year && a.month == b.month && a.day == b.day;
+    CalendarTime when;
+    gps_to_calendar(day * kDay, when);
+    return Format("%02d/%02d/%04d", when.day, when.month, when.year);
 }
 
 }  // namespace
@@ -24,29 +31,133 @@ bool SameDate(const CalendarTime& a, const CalendarTime& b)
 void EphemerisSource::SetFolder(const std::string& rinex_folder)
 {
     folder_ = rinex_folder;
-    loaded_ = {};
+    days_.clear();
+    missing_.clear();
+    told_.clear();
 }
 
-const ephemeris_table& EphemerisSource::ForTime(int32_t gps_seconds)
+EphemerisSource::Day& EphemerisSource::Load(int32_t day)
 {
+    const auto known = days_.find(day);
+    if (known != days_.end()) {
+        return known->second;
+    }
+    // A log is read forward: days well behind it are let go.
+    while (days_.size() > 3 && days_.begin()->first < day - 1) {
+        days_.erase(days_.begin());
+    }
+    Day& d = days_[day];
+    d.found = ephemeris_table_fill(d.table, day * kDay, folder_, d.reasons);
+    return d;
+}
+
+void EphemerisSource::OrbitsAt(int32_t gps_seconds, const OrbitElements* (&orbits)[32])
+{
+    std::fill(std::begin(orbits), std::end(orbits), nullptr);
     CalendarTime when;
-    if (gps_to_calendar(gps_seconds, when)) {
-        // No real date (an epoch without GPS time): nothing to load.
-        table_.Clear();
-        loaded_ = {};
-        return table_;
+    if (gps_seconds <= 0 || gps_to_calendar(gps_seconds, when)) {
+        return;  // no real date: no ephemeris to look for
     }
-    if (!SameDate(when, loaded_)) {
-        ephemeris_table_load(table_, gps_seconds, folder_);
-        loaded_ = when;
+    // The files of the days the fit intervals reach into from this time.
+    const Day* days[2] = {&Load(DayOf(static_cast<int64_t>(gps_seconds) - kFitHalfInterval)), nullptr};
+    if (DayOf(static_cast<int64_t>(gps_seconds) + kFitHalfInterval) !=
+        DayOf(static_cast<int64_t>(gps_seconds) - kFitHalfInterval)) {
+        days[1] = &Load(DayOf(static_cast<int64_t>(gps_seconds) + kFitHalfInterval));
     }
-    return table_;
+    for (int prn = 1; prn <= 32; ++prn) {
+        double best = 0;
+        for (const Day* d : days) {
+            if (d == nullptr || !d->found) {
+                continue;
+            }
+            double distance = 0;
+            const OrbitElements* o = d->table.NearestOrbit(gps_seconds, prn, kFitHalfInterval, &distance);
+            if (o != nullptr && (orbits[prn - 1] == nullptr || distance < best)) {
+                orbits[prn - 1] = o;
+                best = distance;
+            }
+        }
+    }
+}
+
+void EphemerisSource::NoteUnknown(int32_t gps_seconds, bool none_known)
+{
+    for (const int64_t reach : {-kFitHalfInterval, 0, kFitHalfInterval}) {
+        const int32_t day = DayOf(static_cast<int64_t>(gps_seconds) + reach);
+        if (!Load(day).found) {
+            missing_.insert(day);
+        }
+    }
+    const int32_t day = DayOf(gps_seconds);
+    const Day& d = Load(day);
+    if (!none_known || d.found || !told_.insert(day).second) {
+        return;
+    }
+    std::fflush(stdout);
+    std::printf("WARNING: RINEX file not found for %s\r\n", DateText(day).c_str());
+    std::fflush(stdout);
+    for (const std::string& reason : d.reasons) {
+        std::fprintf(stderr, "%s\n", reason.c_str());
+    }
+}
+
+std::string EphemerisSource::Missing() const
+{
+    std::string out;
+    for (const int32_t day : missing_) {
+        out += (out.empty() ? "" : ", ") + DateText(day);
+    }
+    return out;
+}
+
+bool EphemerisSource::Holds(int32_t prn) const
+{
+    return std::any_of(days_.begin(), days_.end(), [prn](const auto& d) { return d.second.table.Count(prn) > 0; });
+}
+
+VisibilityCounts& VisibilityCounts::operator+=(const VisibilityCounts& o)
+{
+    no_time += o.no_time;
+    none_known += o.none_known;
+    some_unknown += o.some_unknown;
+    unknown_prns |= o.unknown_prns;
+    return *this;
+}
+
+void tell_unknown_visibility(const VisibilityCounts& counts, const EphemerisSource& source, const std::string& label)
+{
+    const std::string head = label.empty() ? "" : label + ": ";
+    if (counts.no_time > 0) {
+        std::printf("%s%d epochs without a GPS time (no $PQNVTG, no RMC date and time): their satellite visibility "
+                    "is not known\n",
+                    head.c_str(), counts.no_time);
+    }
+    const std::string missing = source.Missing();
+    const std::string folder = source.Folder().empty() ? "./" : source.Folder();
+    const std::string why =
+        missing.empty() ? "" : Format(" (no RINEX navigation file for %s in %s)", missing.c_str(), folder.c_str());
+    if (counts.none_known > 0) {
+        std::printf("%s%d epochs without satellite visibility: no ephemeris of any satellite within %d h of their "
+                    "time%s; written as not known\n",
+                    head.c_str(), counts.none_known, kFitHalfInterval / 3600, why.c_str());
+    }
+    if (counts.some_unknown > 0) {
+        std::string prns;
+        for (int prn = 1; prn <= 32; ++prn) {
+            if (counts.unknown_prns[static_cast<std::size_t>(prn - 1)]) {
+                prns += (prns.empty() ? "" : ", ") + std::to_string(prn);
+            }
+        }
+        std::printf("%s%d epochs with satellites not known: no ephemeris of PRN %s within %d h of their time%s; "
+                    "those satellites, and the epochs' count of visible ones, written as not known\n",
+                    head.c_str(), counts.some_unknown, prns.c_str(), kFitHalfInterval / 3600, why.c_str());
+    }
 }
 
 int visibility_row(EphemerisSource& source, const ReceiverPosition& receiver, const GpsTime& t,
                    ElevationMarks& elevation, std::string& row)
 {
-    elevation.fill(0);
+    elevation.fill(kMarkUnknown);
     if (t.week == 0) {
         // Without a time there is no sky to compute: the row says so, one
         // mark per satellite, rather than a time of 0 and no satellite up.
@@ -71,63 +182,98 @@ int visibility_row(EphemerisSource& source, const ReceiverPosition& receiver, co
         text[pad + n] = ' ';
         row.assign(text, static_cast<std::size_t>(pad + n + 1));
     }
-    const ephemeris_table& table = source.ForTime(seconds);
     const bool finite_receiver =
         std::isfinite(receiver.latitude) && std::isfinite(receiver.longitude) && std::isfinite(receiver.height);
-    int count = 0;
     // All the satellites of the epoch go through the orbit together.
     const OrbitElements* orbits[32];
     SatState states[32];
     uint8_t status[32];
-    bool any = false;
-    for (int prn = 1; prn <= 32; ++prn) {
-        orbits[prn - 1] =
-            finite_receiver && seconds > 0 ? table.FindOrbit(static_cast<uint32_t>(seconds), prn) : nullptr;
-        any = any || orbits[prn - 1] != nullptr;
+    std::fill(status, status + 32, uint8_t{1});
+    if (finite_receiver) {
+        source.OrbitsAt(seconds, orbits);
+        if (std::any_of(std::begin(orbits), std::end(orbits), [](const OrbitElements* o) { return o != nullptr; })) {
+            sat_track_states(geodetic_to_ecef(receiver), t, orbits, 32, states, status);
+        }
     }
-    if (any) {
-        sat_track_states(geodetic_to_ecef(receiver), t, orbits, 32, states, status);
-    } else {
-        // No orbit to follow (no ephemeris of the day, no position or no
-        // time): no satellite has a state.
-        std::fill(status, status + 32, uint8_t{1});
-    }
+    int count = 0;
+    int known = 0;
     char* mark = text;
     for (int prn = 1; prn <= 32; ++prn) {
-        const SatState& state = states[prn - 1];
-        const bool visible = status[prn - 1] == 0 && state.elevation > 0;
+        const std::size_t k = static_cast<std::size_t>(prn - 1);
         *mark++ = ' ';
-        *mark++ = visible ? '1' : '0';
-        if (visible) {
-            elevation[static_cast<std::size_t>(prn - 1)] =
-                static_cast<uint8_t>(std::trunc(state.elevation / 100.0 + 0.5));
-            ++count;
+        if (status[k] != 0) {
+            // No record serves the time, or its orbit cannot be followed:
+            // not known, which is not "below the horizon".
+            *mark++ = '-';
+            continue;
         }
+        ++known;
+        const SatState& state = states[k];
+        const bool visible = state.elevation > 0;
+        *mark++ = visible ? '1' : '0';
+        elevation[k] = visible ? static_cast<uint8_t>(std::trunc(state.elevation / 100.0 + 0.5)) : 0;
+        count += visible ? 1 : 0;
     }
     *mark++ = '\r';
     *mark++ = '\n';
     row.append(text, static_cast<std::size_t>(mark - text));
-    return count;
+    // A count is the whole sky's: a satellite of the files left out would
+    // make it a number too small.
+    for (int prn = 1; prn <= 32 && known > 0; ++prn) {
+        if (elevation[static_cast<std::size_t>(prn - 1)] == kMarkUnknown && source.Holds(prn)) {
+            known = 0;
+        }
+    }
+    return known > 0 ? count : kCountUnknown;
+}
+
+bool VisibilityFile::Open(const std::string& path)
+{
+    Close();
+    good_ = true;
+    counts_ = {};
+    path_ = path;
+    out_ = open_output(path_, "wb");
+    return out_ != nullptr;
 }
 
 bool VisibilityFile::visibility_open(const std::string& output_folder, const std::string& rinex_folder,
                                      const std::string& file_name)
 {
-    Close();
-    good_ = true;
-    no_time_rows_ = 0;
-    path_ = output_folder + file_name;
-    out_ = open_output(path_, "wb");
-    source_.SetFolder(rinex_folder);
-    return out_ != nullptr;
+    own_source_.SetFolder(rinex_folder);
+    source_ = &own_source_;
+    return Open(output_folder + file_name);
+}
+
+bool VisibilityFile::visibility_open(const std::string& output_folder, EphemerisSource& shared,
+                                     const std::string& file_name)
+{
+    source_ = &shared;
+    return Open(output_folder + file_name);
 }
 
 int VisibilityFile::sat_visibility(const ReceiverPosition& receiver, const GpsTime& t, ElevationMarks& elevation)
 {
     std::string& row = row_;
-    const int count = visibility_row(source_, receiver, t, elevation, row);
-    if (count == kCountUnknown) {
-        ++no_time_rows_;
+    const int count = visibility_row(*source_, receiver, t, elevation, row);
+    if (t.week == 0) {
+        ++counts_.no_time;
+    } else {
+        bool some = false, none = true;
+        for (std::size_t k = 0; k < elevation.size(); ++k) {
+            if (elevation[k] != kMarkUnknown) {
+                none = false;
+            } else if (source_->Holds(static_cast<int32_t>(k) + 1)) {
+                counts_.unknown_prns.set(k);
+                some = true;
+            }
+        }
+        if (none || some) {
+            counts_.none_known += none ? 1 : 0;
+            counts_.some_unknown += none ? 0 : 1;
+            const int64_t at = static_cast<int64_t>(t.week) * 604800 + static_cast<int64_t>(std::max(0.0, t.tow));
+            source_->NoteUnknown(static_cast<int32_t>(std::min<int64_t>(INT32_MAX, at)), none);
+        }
     }
     if (out_ != nullptr && std::fwrite(row.data(), 1, row.size(), out_) != row.size()) {
         good_ = false;
@@ -144,13 +290,9 @@ int VisibilityFile::sat_visibility(const NmeaEpoch& e, ElevationMarks& elevation
 
 bool VisibilityFile::HasEphemerides(int32_t gps_seconds)
 {
-    const ephemeris_table& table = source_.ForTime(gps_seconds);
-    for (int prn = 1; prn <= 32; ++prn) {
-        if (table.Count(prn) > 0) {
-            return true;
-        }
-    }
-    return false;
+    const OrbitElements* orbits[32];
+    source_->OrbitsAt(gps_seconds, orbits);
+    return std::any_of(std::begin(orbits), std::end(orbits), [](const OrbitElements* o) { return o != nullptr; });
 }
 
 void VisibilityFile::Close()

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "analysis/core/text_util.h"
 #include "platform/core/numtext.h"
 
 namespace navsift {
@@ -90,8 +91,21 @@ std::size_t RunFolder::Files() const
     return n;
 }
 
+namespace {
+
+// "1 log", "2 logs".
+std::string Counted(std::size_t n, std::string what)
+{
+    if (n == 1 && what.ends_with('s')) {
+        what.pop_back();
+    }
+    return std::to_string(n) + " " + what;
+}
+
+}  // namespace
+
 RunFolder read_run_folder(const std::string& word, std::string_view pattern, std::string_view sub_pattern,
-                          const char* what)
+                          const char* what, std::string_view aside, const char* aside_what)
 {
     RunFolder run;
     const PathParts parts = SplitPath(word);
@@ -117,20 +131,39 @@ RunFolder read_run_folder(const std::string& word, std::string_view pattern, std
     const bool in_subs = !run.entries.empty() && !run.entries[0].sub_folder.empty();
     if (files == 0) {
         const std::size_t all = list_files(run.folder, "*.*").size();
-        std::printf("Reading the folder %s: no %s (%s) among its %zu %s\n", shown.c_str(), what, p.c_str(), all,
-                    all == 1 ? "entry" : "entries");
+        // A folder of folders (a bench session, one per receiver): where the
+        // files are.
+        std::string held;
+        std::vector<std::string> holding;
+        for (const std::string& sub : list_folders(run.folder)) {
+            const std::size_t n = list_files(run.folder + sub + "/", pattern).size();
+            if (n > 0) {
+                holding.push_back(Format("%s%s/ (%zu)", shown.c_str(), sub.c_str(), n));
+            }
+        }
+        const bool one = holding.size() == 1;
+        for (std::size_t k = 0; k < holding.size(); ++k) {
+            held += (k == 0 ? (one ? "; its folder " : "; its folders ") : k + 1 == holding.size() ? " and " : ", ") +
+                    holding[k];
+        }
+        if (!holding.empty()) {
+            held += std::string(one ? " holds " : " hold ") + what + ": give " + (one ? "it" : "one of them");
+        }
+        std::printf("Reading the folder %s: no %s (%s) among its %zu %s%s\n", shown.c_str(), what, p.c_str(), all,
+                    all == 1 ? "entry" : "entries", held.c_str());
+    } else if (in_subs) {
+        std::printf("Reading the folder %s: %s (%s) in %zu %s\n", shown.c_str(), Counted(files, what).c_str(),
+                    std::string(sub_pattern).c_str(), run.entries.size(),
+                    run.entries.size() == 1 ? "sub-folder" : "sub-folders");
     } else {
-        std::string name = what;
-        if (files == 1 && name.ends_with('s')) {
-            name.pop_back();
+        std::size_t set_aside = 0;
+        if (!aside.empty()) {
+            for (const std::string& name : run.entries.front().files) {
+                set_aside += name.find(aside) != std::string::npos ? 1 : 0;
+            }
         }
-        if (in_subs) {
-            std::printf("Reading the folder %s: %zu %s (%s) in %zu %s\n", shown.c_str(), files, name.c_str(),
-                        std::string(sub_pattern).c_str(), run.entries.size(),
-                        run.entries.size() == 1 ? "sub-folder" : "sub-folders");
-        } else {
-            std::printf("Reading the folder %s: %zu %s (%s)\n", shown.c_str(), files, name.c_str(), p.c_str());
-        }
+        std::printf("Reading the folder %s: %s%s (%s)\n", shown.c_str(), Counted(files - set_aside, what).c_str(),
+                    set_aside > 0 ? (" and " + Counted(set_aside, aside_what)).c_str() : "", p.c_str());
     }
     std::fflush(stdout);
     return run;

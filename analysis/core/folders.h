@@ -40,9 +40,12 @@ struct RunFolder {
     std::size_t Files() const;
 };
 // With `sub_pattern`, a folder without files of `pattern` gives its
-// sub-folders' files of `sub_pattern`. `what` names the files ("logs").
+// sub-folders' files of `sub_pattern`. `what` names the files ("logs");
+// files whose name holds `aside` (the bench's "_Results" files among its
+// logs) are counted apart as `aside_what`. A folder without such files
+// names its sub-folders that hold some (a bench session's receivers).
 RunFolder read_run_folder(const std::string& word, std::string_view pattern, std::string_view sub_pattern = {},
-                          const char* what = "logs");
+                          const char* what = "logs", std::string_view aside = {}, const char* aside_what = "");
 
 // The progress line of a drawing, before its result and without a line end:
 // "Processing \sub\file ... ", or "Processing \file ... " for a file of

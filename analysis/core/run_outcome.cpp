@@ -10,6 +10,7 @@
 #include "analysis/core/byte_stream.h"
 #include "analysis/core/folders.h"
 #include "analysis/core/nmea_reader.h"
+#include "analysis/core/text_util.h"
 
 namespace navsift {
 
@@ -64,6 +65,16 @@ void TakeBack(const std::vector<Output>& outputs)
     }
 }
 
+// "$GN", "$GN and $GL", "$GN, $GL and $GA".
+std::string Joined(const std::vector<std::string>& names)
+{
+    std::string out;
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        out += (k == 0 ? "" : k + 1 == names.size() ? " and " : ", ") + names[k];
+    }
+    return out;
+}
+
 bool IsFolderWord(const std::string& path)
 {
     std::error_code ec;
@@ -114,6 +125,51 @@ std::string why_log_gave_nothing(ByteStream& log, const std::string& why)
         return "it holds no NMEA sentence";
     }
     return why_no_fix(talkers, why);
+}
+
+std::string why_fixes_have_no_time(ByteStream& log, FixTime from)
+{
+    const int64_t at = log.Tell();
+    log.Seek(0);
+    std::string sentence;
+    NmeaFields f;
+    int fixes = 0, rmc = 0, qnvtg = 0;
+    std::vector<std::string> other_rmc;  // talkers of RMC other than $GP
+    while (!log.AtEnd()) {
+        read_nmea_sentence(log, sentence);
+        log.Forget();
+        if (nmea_tokenize(sentence, f) != 0) {
+            continue;
+        }
+        const SentenceCode code = nmea_classify(f);
+        if (code == kGGA) {
+            fixes += f.Field(6) != "0" && !f.Field(6).empty() ? 1 : 0;
+        } else if (code == kRMC) {
+            ++rmc;
+        } else if (code == kQnvTG) {
+            ++qnvtg;
+        } else if (const std::string_view name = f[0];
+                   name.size() == 6 && name.substr(3) == "RMC" &&
+                   std::find(other_rmc.begin(), other_rmc.end(), name.substr(0, 3)) == other_rmc.end()) {
+            other_rmc.emplace_back(name.substr(0, 3));
+        }
+    }
+    log.Seek(at);
+    const std::string talkers = other_rmc.empty() ? "" : Format("; its RMC come from the %s talker%s, and only $GPRMC is read",
+                                                                Joined(other_rmc).c_str(), other_rmc.size() > 1 ? "s" : "");
+    const std::string counted = Format("%d $GPGGA fix%s", fixes, fixes == 1 ? "" : "es");
+    switch (from) {
+    case FixTime::RmcOrQnvtg:
+        return rmc > 0 || qnvtg > 0 ? "" : counted + " but no date: neither $GPRMC nor \"$PQNVTG\"" + talkers;
+    case FixTime::Rmc:
+        return rmc > 0 ? ""
+                       : counted + " but no date: no $GPRMC" + talkers +
+                             " (-type nodate -date DDMMYYYY dates the GGA times, -type garnmea takes the \"$PQNVTG\" "
+                             "time)";
+    case FixTime::Qnvtg:
+        return qnvtg > 0 ? "" : counted + " but no \"$PQNVTG\" sentence, whose time -type garnmea takes";
+    }
+    return "";
 }
 
 void run_log_lacks(ByteStream& log, const std::string& path, const std::string& why)

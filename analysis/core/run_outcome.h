@@ -27,6 +27,17 @@ void run_log_lacks(ByteStream& log, const std::string& path, const std::string& 
 // That reason without saying it.
 std::string why_log_gave_nothing(ByteStream& log, const std::string& why);
 
+// Where an analysis takes the time of a fix from.
+enum class FixTime {
+    RmcOrQnvtg,  // the RMC's UTC date and time, or the receiver's "$PQNVTG"
+    Rmc,         // the RMC's
+    Qnvtg,       // the receiver's "$PQNVTG"
+};
+// Why a log whose $GPGGA fixes got no time has none: what it lacks (a date:
+// neither $GPRMC nor "$PQNVTG"; the RMC of another talker named), with the
+// count of its fixes; empty when it has the time `from` names.
+std::string why_fixes_have_no_time(ByteStream& log, FixTime from);
+
 // Output files and folders: opened or made here, they are remembered (a
 // file that was there before is taken back to what it held when it was
 // only appended to). `mode` is an fopen mode ("wb", "ab").

@@ -361,7 +361,8 @@ void KmlTrack::Add(const NmeaEpoch& e, int64_t second)
             while (next_split_ < splits_->size() && Reached(second)) {
                 ++next_split_;
             }
-            kml_.BeginFolder(SplitFolderName(second));
+            // An epoch that tells no time names no moment.
+            kml_.BeginFolder(second > 0 ? SplitFolderName(second) : std::string("no time"));
         }
         pending_ = e;
         return;

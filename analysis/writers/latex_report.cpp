@@ -253,15 +253,23 @@ bool write_latex_preamble(OutFile& report, const std::string& file_name, const s
              "\\usepackage{footnote}\r\n", "\\usepackage{booktabs}\r\n", "\\usepackage{array}\r\n",
              "\\usepackage[position=bottom,labelformat=empty]{subfig}\r\n", "\\usepackage{caption}\r\n",
              "\\usepackage[pdfborderstyle={/S/U/W 1},pdfstartview={FitH}]{hyperref}\r\n",
-             "\\usepackage{fancyhdr}\r\n", "\\usepackage{lastpage}\r\n",
+             "\\usepackage{fancyhdr}\r\n", "\\usepackage{lastpage}\r\n", "\\usepackage{etoolbox}\r\n",
          }) {
         report.Write(line);
     }
+    // A plot the plotting step has not made stands as a framed box of its
+    // place: its name goes inside that box, small and broken at its "/",
+    // not out over the plot beside it.
+    report.Write("\\makeatletter\r\n");
+    report.Write("\\patchcmd{\\Gin@setfile}{\\rlap{ \\ttfamily\\expandafter\\strip@prefix\\meaning\\@tempa}}"
+                 "{\\parbox{\\Gin@req@width}{\\centering\\tiny\\expandafter\\nolinkurl\\expandafter{\\@tempa}}}{}{}\r\n");
+    report.Write("\\makeatother\r\n");
     report.Write("\\pagestyle{fancy}\r\n");
     report.Write("\\lhead{\\includegraphics[height=20pt]{logo.png}}\r\n");
     report.Write("\\chead{\\footnotesize CONFIDENTIAL}\r\n");
     report.Printf("\\rhead{\\footnotesize %s Test Report}\r\n", t.c_str());
-    report.Write("\\rfoot{\\footnotesize Page \\thepage of \\pageref{LastPage}}\r\n");
+    // "\thepage{}": a control word eats the blank after it ("Page 2of 29").
+    report.Write("\\rfoot{\\footnotesize Page \\thepage{} of \\pageref{LastPage}}\r\n");
     report.Write("\\cfoot{\\footnotesize CONFIDENTIAL}\r\n");
     report.Write("\\renewcommand{\\headrulewidth}{0.4pt}\r\n");
     report.Write("\\renewcommand{\\footrulewidth}{0.4pt}\r\n");

@@ -324,7 +324,12 @@ TEST(EpochRules, VisibilityOfALogWithoutReceiverTimeTakesTheRmcTime)
             continue;
         }
         const std::vector<std::string>& row = rows.at(std::stoll(c[1]) + 15);
-        EXPECT_EQ(std::stoi(c[13]), std::count(row.begin() + 1, row.end(), "1")) << line;
+        // No count where a satellite of the file is not known.
+        if (std::count(row.begin() + 1, row.end(), "-") > 0) {
+            EXPECT_EQ(c[13], "") << line;
+        } else {
+            EXPECT_EQ(std::stoi(c[13]), std::count(row.begin() + 1, row.end(), "1")) << line;
+        }
     }
     // The rows of the new year (the day of the RINEX file), every 20 s,
     // against the independent sky.
@@ -358,7 +363,7 @@ TEST(EpochRules, VisibilityOfALogWithoutReceiverTimeTakesTheRmcTime)
         const auto [gps, prn] = asked[i];
         const std::vector<std::string>& row = rows.at(gps);
         if (answers[i].size() < 10) {
-            EXPECT_EQ(row[static_cast<std::size_t>(prn)], "0") << gps << " PRN " << prn;
+            EXPECT_EQ(row[static_cast<std::size_t>(prn)], "-") << gps << " PRN " << prn << ": not known";
             continue;
         }
         const double elevation = std::stod(answers[i][9]);
@@ -401,17 +406,27 @@ TEST(EpochRules, VisibilityOfALogWithoutReceiverTimeTakesTheRmcTime)
         EXPECT_EQ(std::stoll(row[0]), GpsSeconds("300608", "100000") + 15 + (&row - &vis[0])) << "the RMC's time";
     }
     EXPECT_EQ(no_time, 3);
+    // The folder holds no file of 2008: the other rows know no satellite.
+    for (const std::vector<std::string>& row : vis) {
+        if (row[0] != "no") {
+            EXPECT_EQ(std::count(row.begin() + 1, row.end(), "-"), 32) << row[0];
+        }
+    }
     int empty = 0;
     for (const std::string& line : TextLines(ReadFile(lost / "global_info.csv"))) {
         empty += Split(line, ',')[13].empty() ? 1 : 0;
     }
-    EXPECT_EQ(empty, 3) << "no count, never 0";
+    EXPECT_EQ(empty, 10) << "no count, never 0";
     int not_known = 0;
     for (const std::vector<std::string>& row : WordRows(ReadFile(lost / "global_info.txt"))) {
         not_known += row[13] == "NaN" ? 1 : 0;
     }
-    EXPECT_EQ(not_known, 3);
+    EXPECT_EQ(not_known, 10);
     EXPECT_NE(r.out.find("3 epochs without a GPS time"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("7 epochs without satellite visibility: no ephemeris of any satellite within 2 h of their "
+                         "time (no RINEX navigation file for 30/06/2008 in "),
+              std::string::npos)
+        << r.out;
 }
 
 // The TTFF analysis takes each epoch's sky at the same time as the tracking

@@ -112,7 +112,22 @@ struct Facts {
     int first_fix_gga = -1;
     std::set<std::string> position_talkers;
     std::map<std::string, Sent> rmc_at;  // $GPRMC by hhmmss
+    bool qnvtg = false;             // the receiver family's "$PQNVTG" time
+    std::set<std::string> other_rmc;  // talkers of RMC other than $GP
     std::size_t bytes = 0;
+    // Its fixes have a date: an RMC of $GP, or "$PQNVTG".
+    bool Dated() const { return !rmc_at.empty() || qnvtg; }
+    // What a run that needs a date says of a log without one: its fixes
+    // counted, and the talker its RMC come from.
+    std::string NoDate(const std::string& lacks) const
+    {
+        const std::size_t n = fixes.size() + static_cast<std::size_t>(off_the_earth);
+        std::string why = std::to_string(n) + " $GPGGA fix" + (n == 1 ? "" : "es") + " but no date: " + lacks;
+        for (const std::string& talker : other_rmc) {
+            why += "; its RMC come from the $" + talker + " talker, and only $GPRMC is read";
+        }
+        return why;
+    }
 };
 
 Facts Read(const std::string& log)
@@ -123,6 +138,10 @@ Facts Read(const std::string& log)
     for (const Sent& s : facts.sentences) {
         if (s.type == "GGA" || s.type == "RMC") {
             facts.position_talkers.insert(s.talker);
+        }
+        facts.qnvtg = facts.qnvtg || s.f[0] == "PQNVTG";
+        if (s.type == "RMC" && s.talker != "GP") {
+            facts.other_rmc.insert(s.talker);
         }
         if (s.talker != "GP") {
             continue;
@@ -220,6 +239,9 @@ constexpr Shape kShapeFiles[] = {
     {"no_line_ends.txt", Shape::Gp},
     {"osmand_track.gpx", Shape::NotNmea},
     {"gpx_mixed_layouts.gpx", Shape::NotNmea},
+    {"igs_day_ends.txt", Shape::Gp},
+    {"real/mr-350p.log", Shape::Gp},
+    {"real/bu353-glonass.log", Shape::Gp},
 };
 
 // Why a log gave an NMEA analysis nothing, as the run must say it.
@@ -313,6 +335,30 @@ TEST(EveryAnalysis, KmlTracksHoldTheLogsOwnFixes)
                       std::string::npos)
                 << "the run counts what it left out:\n" << r.out;
         }
+        // Cut at the time of its middle fix (a day of the log's when it
+        // tells none): each part's folder holds placemarks and is named by
+        // a moment, or says it has none.
+        const Fix& middle = run.facts().fixes[run.facts().fixes.size() / 2];
+        const auto rmc = run.facts().rmc_at.find(middle.time);
+        const std::string date = rmc != run.facts().rmc_at.end() ? rmc->second.f[9] : std::string("010118");
+        WriteFile(run.dir() / "split.txt", middle.time.substr(0, 2) + ":" + middle.time.substr(2, 2) + ":" +
+                                               middle.time.substr(4, 2) + " " + date.substr(0, 2) + "/" +
+                                               date.substr(2, 2) + "/20" + date.substr(4, 2) + "\r\n");
+        ASSERT_EQ(run.Go({"-nmea", run.Log(), "-kml", "-name", "parts", "-split", "split.txt"}).status, 0);
+        const std::string parts = ReadFile(run.dir() / "logs" / "parts.kml");
+        static const std::regex kPart("<Folder>\r\n<name>(\\d\\d:\\d\\d:\\d\\d \\d\\d/\\d\\d/\\d{4}|no time)</name>");
+        int folders = 0;
+        for (std::sregex_iterator it(parts.begin(), parts.end(), kPart), end; it != end; ++it) {
+            ++folders;
+            EXPECT_EQ((*it)[1].str().find("00/00/0000"), std::string::npos) << "a part named by no moment";
+            const std::size_t close = parts.find("</Folder>", static_cast<std::size_t>(it->position()));
+            EXPECT_NE(parts.substr(static_cast<std::size_t>(it->position()), close - it->position()).find("<Placemark>"),
+                      std::string::npos)
+                << "an empty part " << (*it)[1].str();
+        }
+        EXPECT_GE(folders, 1);
+        EXPECT_EQ(CountOf(parts, "<Point>"), CountOf(text, "<Point>") + folders - 1)
+            << "every fix drawn, the one at the cut ending one part and starting the next";
     }
 }
 
@@ -323,6 +369,10 @@ TEST(EveryAnalysis, TrackingTablesRowEveryGgaEpoch)
         const RunResult r = run.Go({"-nmea", run.Log(), "-trk", "-rtype", "-1"});
         if (run.facts().gp_gga == 0) {
             run.ExpectNothing(NmeaReason(shape), "-trk");
+            continue;
+        }
+        if (!run.facts().Dated()) {
+            run.ExpectNothing(run.facts().NoDate("neither $GPRMC nor \"$PQNVTG\""), "-trk");
             continue;
         }
         SCOPED_TRACE(shape.file);
@@ -357,6 +407,30 @@ TEST(EveryAnalysis, SpeedTablesAndVelFilesHoldEveryEpochAfterTheFirstFix)
         const RunResult r = run.Go({"-vel", run.Log(), "-speedpath", (run.dir() / "").string()});
         if (run.facts().fixes.size() < 2) {
             run.ExpectNothing(NmeaReason(shape), "-vel");
+            continue;
+        }
+        if (run.facts().rmc_at.empty()) {
+            run.ExpectNothing(run.facts().NoDate("no $GPRMC"), "-vel");
+            if (!run.facts().qnvtg) {
+                run.Go({"-vel", run.Log(), "-type", "garnmea", "-speedpath", (run.dir() / "").string()});
+                run.ExpectNothing(std::to_string(run.facts().fixes.size()) + " $GPGGA fixes but no \"$PQNVTG\"",
+                                  "-vel -type garnmea");
+            }
+            // Dated from the command line, its rows tell that day and the
+            // GPS second of each GGA time (UTC + 15 s).
+            const RunResult dated = run.Go({"-vel", run.Log(), "-type", "nodate", "-date", "01012019", "-speedpath",
+                                            (run.dir() / "").string()});
+            ASSERT_EQ(dated.status, 0) << dated.err;
+            const std::vector<std::string> rows = Lines(ReadFile(run.dir() / "logs" / "log_speed_heading.csv"));
+            const std::size_t first = static_cast<std::size_t>(run.facts().first_fix_gga);
+            ASSERT_EQ(rows.size(), run.facts().gga_times.size() - first);
+            for (std::size_t k = 1; k < rows.size(); ++k) {
+                const std::string& t = run.facts().gga_times[first + k];
+                const int sod = std::stoi(t.substr(0, 2)) * 3600 + std::stoi(t.substr(2, 2)) * 60 + std::stoi(t.substr(4, 2));
+                const std::string want = t.substr(0, 2) + ":" + t.substr(2, 2) + ":" + t.substr(4, 2) +
+                                         ",01/01/2019," + std::to_string(1230336000 + sod + 15) + ",";
+                EXPECT_EQ(rows[k].substr(0, want.size()), want);
+            }
             continue;
         }
         SCOPED_TRACE(shape.file);
@@ -432,15 +506,189 @@ TEST(EveryAnalysis, VelFileAnalysesOfEachLog)
         r = run.Go({"-compare", "vel/"});
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(Lines(ReadFile(run.dir() / "vel" / "compare.csv")).size(), records + 1);
+        // The seconds the file lacks between the first second its header
+        // names (which no file holds: no news) and its last are reported,
+        // each once.
+        uint32_t first = 0, last = 0;
+        const std::string vel_bytes = ReadFile(run.dir() / "vel" / "log.vel");
+        std::memcpy(&first, vel_bytes.data(), 4);
+        std::memcpy(&last, vel_bytes.data() + 4, 4);
+        const int gaps = static_cast<int>(last - first) - static_cast<int>(records);
+        EXPECT_EQ(CountOf(r.out, " not found in "), gaps) << r.out;
+        EXPECT_EQ(r.out.find("timestamp " + std::to_string(first) + " "), std::string::npos) << r.out;
+        r = run.Go({"-compare", "vel/", "-ref", "vel/log.vel", "-hth", "10", "-turntime", "3", "-vth", "5"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(CountOf(r.out, " not found in "), gaps) << r.out;
+        EXPECT_EQ(r.out.find("Comparing Timestamp"), std::string::npos) << "a progress line per second";
         fs::create_directories(run.dir() / "merged");
         r = run.Go({"-merge", "-heading", "vel/log.vel", "-speed", "vel/copy.vel", "-out", "merged/"});
         ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(CountOf(r.out, " not found in "), gaps) << r.out;
         std::size_t merged = 0;
         for (const fs::directory_entry& e : fs::directory_iterator(run.dir() / "merged")) {
             merged += VelRows(ReadFile(e.path())).size();
         }
         EXPECT_EQ(merged, records);
     }
+}
+
+// ------------------------------------------------------------ the sky
+
+// A real IGS day (01/01/2018) and the second implementation of the orbit.
+const fs::path kRinex = kShapes / "rinex";
+const fs::path kOrbitReference = fs::path(FIXBENCH_SOURCE_DIR) / "tests/analysis/gps_orbit_ref.py";
+
+// "dd/mm/yyyy" and "hhmmss" of a GPS second (no leap seconds).
+std::string DateOf(int64_t gps)
+{
+    int64_t z = gps / 86400 + 3657 + 719468;  // days from 1970-01-01, shifted to 0000-03-01
+    const int64_t era = z / 146097, doe = z - era * 146097;
+    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100), mp = (5 * doy + 2) / 153;
+    const int64_t d = doy - (153 * mp + 2) / 5 + 1, m = mp < 10 ? mp + 3 : mp - 9;
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d/%02d/%04d", static_cast<int>(d), static_cast<int>(m),
+                  static_cast<int>(yoe + era * 400 + (m <= 2 ? 1 : 0)));
+    return text;
+}
+std::string HhmmssOf(int64_t seconds)
+{
+    const int64_t sod = (seconds % 86400 + 86400) % 86400;
+    char text[8];
+    std::snprintf(text, sizeof text, "%02d%02d%02d", static_cast<int>(sod / 3600), static_cast<int>(sod / 60 % 60),
+                  static_cast<int>(sod % 60));
+    return text;
+}
+
+// The sky of a -trk run with the RINEX folder, epoch by epoch, against the
+// second implementation with the record nearest in time within 2 h, from
+// whichever file holds it: a satellite no record serves is written as not
+// known ("-", and no count of the epoch), never as below the horizon; an
+// epoch that knows none is counted in one message naming the missing day.
+TEST(EveryAnalysis, TrackingVisibilityIsTheIndependentSkyOrNotKnown)
+{
+    for (const Shape& shape : kShapeFiles) {
+        ShapeRun run(shape);
+        const RunResult r = run.Go({"-nmea", run.Log(), "-trk", "-rtype", "-1", "-e", kRinex.string() + "/"});
+        if (run.facts().gp_gga == 0 || !run.facts().Dated()) {
+            run.ExpectNothing(run.facts().gp_gga == 0 ? NmeaReason(shape) : "but no date", "-trk -e");
+            continue;
+        }
+        SCOPED_TRACE(shape.file);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const fs::path report = run.dir() / "logs" / "report" / "tracking_analysis";
+        std::map<int64_t, std::vector<std::string>> rows;  // by GPS second
+        for (const fs::directory_entry& e : fs::directory_iterator(report)) {
+            if (e.is_directory()) {
+                for (const std::vector<std::string>& row : WordRows(ReadFile(e.path() / "sat_visibility.txt"))) {
+                    ASSERT_EQ(row.size(), 33u);
+                    rows[std::stoll(row[0])] = row;
+                }
+            }
+        }
+        // Each row at its fix, asked of the second implementation.
+        std::map<std::string, const Fix*> fix_at;
+        for (const Fix& f : run.facts().fixes) {
+            fix_at[f.time] = &f;
+        }
+        std::string queries;
+        std::vector<std::pair<int64_t, int>> asked;
+        for (const auto& [gps, row] : rows) {
+            const auto fix = fix_at.find(HhmmssOf(gps - 15));
+            if (fix == fix_at.end()) {
+                continue;
+            }
+            for (int prn = 1; prn <= 32; ++prn) {
+                char q[128];
+                std::snprintf(q, sizeof q, "%d %lld %lld %.9f %.9f %.3f\n", prn, static_cast<long long>(gps / 604800),
+                              static_cast<long long>(gps % 604800), fix->second->latitude, fix->second->longitude,
+                              fix->second->height);
+                queries += q;
+                asked.emplace_back(gps, prn);
+            }
+        }
+        WriteFile(run.dir() / "queries.txt", queries);
+        const RunResult sky = navsift_test::Run(
+            {"sh", "-c", "python3 '" + kOrbitReference.string() + "' '" + kRinex.string() + "'/*.18n < queries.txt"},
+            run.dir());
+        ASSERT_EQ(sky.status, 0) << sky.err;
+        const std::vector<std::vector<std::string>> answers = WordRows(sky.out);
+        ASSERT_EQ(answers.size(), asked.size());
+        int known = 0;
+        for (std::size_t i = 0; i < asked.size(); ++i) {
+            const auto [gps, prn] = asked[i];
+            const std::string& mark = rows.at(gps)[static_cast<std::size_t>(prn)];
+            if (answers[i].size() < 10) {
+                EXPECT_EQ(mark, "-") << gps << " PRN " << prn << ": no record serves it";
+                continue;
+            }
+            ++known;
+            const double elevation = std::stod(answers[i][9]);
+            if (std::fabs(elevation) >= 0.05) {  // on the horizon either answer is right
+                EXPECT_EQ(mark, elevation > 0 ? "1" : "0") << gps << " PRN " << prn;
+            }
+        }
+        // The count is the whole sky's, or none.
+        for (const std::string& line : Lines(ReadFile(report / "global_info.csv")).size() > 0
+                                           ? Lines(ReadFile(report / "global_info.csv"))
+                                           : std::vector<std::string>{}) {
+            std::vector<std::string> c;
+            std::stringstream in(line);
+            for (std::string cell; std::getline(in, cell, ',');) {
+                c.push_back(cell);
+            }
+            if (c.size() < 14 || c[0] == "gga msg counter" || c[1] == "0") {
+                continue;
+            }
+            const std::vector<std::string>& row = rows.at(std::stoll(c[1]) + 15);
+            if (std::count(row.begin() + 1, row.end(), "-") > 0) {
+                EXPECT_EQ(c[13], "") << line;
+            } else {
+                EXPECT_EQ(c[13], std::to_string(std::count(row.begin() + 1, row.end(), "1"))) << line;
+            }
+        }
+        // Epochs that know no satellite: their days said once each, and
+        // counted.
+        int none = 0;
+        std::set<std::string> days;
+        for (const auto& [gps, row] : rows) {
+            if (std::count(row.begin() + 1, row.end(), "-") == 32) {
+                ++none;
+                days.insert(DateOf(gps));
+            }
+        }
+        if (none == 0) {
+            EXPECT_EQ(r.out.find("WARNING: RINEX file not found"), std::string::npos) << r.out;
+            EXPECT_GT(known, 0);
+            continue;
+        }
+        EXPECT_NE(r.out.find(std::to_string(none) + " epochs without satellite visibility: no ephemeris of any "
+                                                    "satellite within 2 h of their time (no RINEX navigation file for "),
+                  std::string::npos)
+            << r.out;
+        for (const std::string& day : days) {
+            EXPECT_EQ(CountOf(r.out, "WARNING: RINEX file not found for " + day + "\r\n"), 1) << r.out;
+        }
+    }
+
+    // The day's file only as it was fetched, compressed: named with why.
+    ShapeRun run(Shape{"igs_day_ends.txt", Shape::Gp});
+    fs::create_directories(run.dir() / "rinex");
+    ASSERT_EQ(navsift_test::Run({"sh", "-c", "gzip -c '" + (kRinex / "brdc0010.18n").string() +
+                                                 "' > rinex/brdc0010.18n.gz"},
+                                run.dir())
+                  .status,
+              0);
+    const RunResult r = run.Go({"-nmea", run.Log(), "-trk", "-rtype", "-1", "-e", "rinex/"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("rinex/brdc0010.18n.gz: the day's navigation file, compressed; navsift reads only "
+                         "uncompressed RINEX files: decompress it (gunzip brdc0010.18n.gz) to use it"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.out.find("360 epochs without satellite visibility: no ephemeris of any satellite within 2 h of "
+                         "their time (no RINEX navigation file for 31/12/2017, 01/01/2018, 02/01/2018 in rinex/)"),
+              std::string::npos)
+        << r.out;
 }
 
 // ------------------------------------------------------------ the bench's folders
@@ -497,6 +745,16 @@ TEST(EveryAnalysis, TtffFolderRunsFindEachTrialsFixInTheLog)
             if (*analysis != '\0') {
                 args.push_back(analysis);
             }
+            // The session folder, as the bench makes it: a folder per
+            // receiver, named where a run of the session folder finds none.
+            args[1] = "./";
+            const RunResult session = run.Go(args);
+            run.ExpectNothing("no TTFF", std::string("-nmea ./ ") + analysis);
+            EXPECT_NE(session.out.find("Reading the folder ./: no logs (*.txt) among its 1 entry; its folder ./logs/ "
+                                       "(2) holds logs: give it\n"),
+                      std::string::npos)
+                << session.out;
+            args[1] = "logs/";
             const RunResult r = run.Go(args);
             if (run.facts().fixes.empty()) {
                 run.ExpectNothing(shape.kind == Shape::OtherTalker ? NmeaReason(shape) : "no trial line",
@@ -505,7 +763,8 @@ TEST(EveryAnalysis, TtffFolderRunsFindEachTrialsFixInTheLog)
             }
             SCOPED_TRACE(std::string(shape.file) + " " + analysis);
             ASSERT_EQ(r.status, 0) << r.err;
-            EXPECT_NE(r.out.find("Reading the folder logs/: 2 logs (*.txt)\n"), std::string::npos) << r.out;
+            EXPECT_NE(r.out.find("Reading the folder logs/: 1 log and 1 results file (*.txt)\n"), std::string::npos)
+                << r.out;
             const std::vector<std::vector<std::string>> lines = WordRows(ReadFile(
                 run.dir() / "logs" / "report" / "ttff_analysis" / "COLD" / "fix_info_Dev_TTFF_COLD_NMEA_Results.txt"));
             // The trials at the log's third and sixth fix: the second within
@@ -516,6 +775,27 @@ TEST(EveryAnalysis, TtffFolderRunsFindEachTrialsFixInTheLog)
                 const Fix& fix = run.facts().fixes[k == 0 ? 2 : 5];
                 EXPECT_EQ(lines[k][3] + "," + lines[k][4], Key(fix.latitude, fix.longitude)) << "trial " << k + 1;
             }
+            // Without a RINEX folder no epoch's sky is known: never 0.
+            for (const std::vector<std::string>& row : WordRows(ReadFile(
+                     run.dir() / "logs" / "report" / "ttff_analysis" / "COLD" /
+                     "global_info_Dev_TTFF_COLD_NMEA_Results.txt"))) {
+                ASSERT_GE(row.size(), 14u);
+                EXPECT_EQ(row[13], "NaN");
+            }
+            // A session bound of 21 s: the second trial (21 s) is a
+            // time-out, said with its trial and time, and its line zeros.
+            args.push_back("-maxttff");
+            args.push_back("21");
+            const RunResult capped = run.Go(args);
+            ASSERT_EQ(capped.status, 0) << capped.err;
+            EXPECT_NE(capped.err.find("Dev_TTFF_COLD_NMEA_Results.txt: trial 2: TTFF 21 s is not below -maxttff 21 s"),
+                      std::string::npos)
+                << capped.err;
+            EXPECT_EQ(CountOf(capped.err, "is not below -maxttff"), 1) << capped.err;
+            const std::vector<std::vector<std::string>> capped_lines = WordRows(ReadFile(
+                run.dir() / "logs" / "report" / "ttff_analysis" / "COLD" / "fix_info_Dev_TTFF_COLD_NMEA_Results.txt"));
+            ASSERT_EQ(capped_lines.size(), 2u);
+            EXPECT_EQ(capped_lines[1][2], "0") << "no fix epoch looked for";
         }
     }
 }
@@ -585,6 +865,11 @@ TEST(EveryAnalysis, RenamedLogsTakeTheTimeOfTheirFirstFix)
         const RunResult r = run.Go({"-rename", "-nmea", "logs/"});
         if (run.facts().fixes.empty()) {
             run.ExpectNothing(NmeaReason(shape), "-rename");
+            continue;
+        }
+        if (!run.facts().Dated()) {
+            run.ExpectNothing(run.facts().NoDate("neither $GPRMC nor \"$PQNVTG\"") + "; not renamed", "-rename");
+            EXPECT_EQ(CountOf(r.out + r.err, "not renamed"), 1) << "said once";
             continue;
         }
         SCOPED_TRACE(shape.file);
@@ -696,6 +981,11 @@ TEST(EveryAnalysis, InputsOfAnotherKindAreNamedWithWhatTheyLack)
         run.ExpectNothing("unsupported workbook format", "-excel");
         run.Go({"-binary", run.Log()});
         run.ExpectNothing("no block found", "-binary");
+        // Comma-separated, and no tracker export.
+        run.Go({"-swbugs", run.Log(), "-tasks", run.Log(), "-support", run.Log()});
+        run.ExpectNothing(shape.kind == Shape::Empty ? "holds no column names"
+                                                     : "not a tracker export of customer support: its header row lacks",
+                          "-swbugs -tasks -support");
         if (shape.kind != Shape::NotNmea) {
             run.Go({"-gpx", run.Log(), "-name", "g"});
             run.ExpectNothing("no track point could be drawn", "-gpx");

@@ -3,11 +3,15 @@
 angles from a RINEX 2 navigation file, written from the GPS user algorithm
 (not from navsift's code), for navsift's tests and benchmark to compare with.
 
-Usage: gps_orbit_ref.py RINEX_FILE < queries
+Usage: gps_orbit_ref.py RINEX_FILE... < queries
 Each query line: "prn week tow lat_deg lon_deg height_m".
 Each answer line: "prn week tow x y z vx vy vz elev_deg azim_deg clock_s",
-or "prn week tow none" when the file has no record of that satellite before
-the time. The velocity is a numerical derivative of the positions.
+or "prn week tow none" when no record of that satellite in the files serves
+the time. A broadcast ephemeris serves its fit interval, 2 h either side of
+its reference time (Toe): of the records that serve the time, the nearest is
+taken (of two equally near, the earlier; of two at the same time, the later
+in its file, and the earlier file). The velocity is a numerical derivative
+of the positions.
 """
 import math
 import sys
@@ -20,6 +24,7 @@ A_WGS = 6378137.0
 E2_WGS = 1.0 - 0.9933056200098735
 HALF_WEEK = 302400.0
 WEEK = 604800.0
+FIT_HALF = 7200.0
 
 
 def number(text):
@@ -131,23 +136,43 @@ def look(rcv, phi, lam, sat):
     return elev, azim
 
 
+def usable(r):
+    """A record that describes an orbit a satellite can fly."""
+    values = [r[k] for k in ("sqrta", "e", "m0", "omega0", "i0", "omega", "toe")]
+    if not all(math.isfinite(v) for v in values):
+        return False
+    return 1000.0 <= r["sqrta"] and 0.0 <= r["e"] < 1.0 and 1350 <= r["week"] <= 2999 and 0 <= r["toe"] < WEEK
+
+
 def main():
-    records = read_records(sys.argv[1])
+    records = {}  # by satellite
+    for order, path in enumerate(sys.argv[1:]):
+        for index, r in enumerate(read_records(path)):
+            # Toe placed in the week of the record's clock epoch.
+            r["reference"] = r["epoch"] + fold(r["toe"] - r["epoch"] % WEEK)
+            r["order"] = (order, -index)
+            records.setdefault(r["prn"], []).append(r)
     out = []
     for line in sys.stdin:
         if not line.strip():
             continue
         prn, week, tow, lat, lon, h = line.split()
         prn, week, tow = int(prn), int(week), float(tow)
-        t = week * WEEK + tow
+        t = week * WEEK + int(tow)
         chosen = None
-        for r in records:
-            if r["prn"] == prn and r["epoch"] < int(t):
-                if chosen is None or r["epoch"] >= chosen["epoch"]:
-                    chosen = r
+        for r in records.get(prn, []):
+            if not usable(r):
+                continue
+            distance = abs(t - r["reference"])
+            if distance > FIT_HALF:
+                continue
+            key = (distance, r["reference"], r["order"])
+            if chosen is None or key < chosen[0]:
+                chosen = (key, r)
         if chosen is None:
             out.append("%d %d %.3f none" % (prn, week, tow))
             continue
+        chosen = chosen[1]
         (p, clock) = position(chosen, tow)
         (p1, _) = position(chosen, tow + 0.5)
         (p0, _) = position(chosen, tow - 0.5)

@@ -104,7 +104,7 @@ TEST(GpxToKml, AMinuteAndASecondApartAndPointsLeftOut)
     EXPECT_EQ(CountOf(kml, "<coordinates>-70.250000,-33.500000,"), 2);
     EXPECT_NE(kml.find("<td>33 30.000 S</td>"), std::string::npos) << kml;
     EXPECT_NE(kml.find("<td> 70 15.000 W</td>"), std::string::npos);
-    EXPECT_NE(r.out.find("1 track points without latitude or longitude dropped"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("1 track point without latitude or longitude dropped"), std::string::npos) << r.out;
 
     // A folder without GPX files: its sub-folders' ".txt" files are read.
     fs::create_directories(dir / "runs" / "day1");
@@ -265,7 +265,7 @@ TEST(GpxToKml, PositionsOffTheEarthAreDroppedAndCounted)
     EXPECT_EQ(kml.find("nan"), std::string::npos);
     EXPECT_NE(r.out.find("3 track points with a position off the earth dropped"), std::string::npos)
         << r.out;
-    EXPECT_NE(r.out.find("1 track points without latitude or longitude dropped"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("1 track point without latitude or longitude dropped"), std::string::npos) << r.out;
 }
 
 TEST(LogCommands, ConversionOneSentenceALineAndRegrouped)

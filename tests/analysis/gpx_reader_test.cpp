@@ -90,9 +90,9 @@ TEST(GpxReader, EveryPointTakesItsValuesFromItsOwnElementInAnyLayout)
         EXPECT_EQ(DrawnPoints(ReadFile(kml)), parsed);
         if (std::string(name) == "mixed") {
             EXPECT_EQ(parsed.size(), 7u);
-            EXPECT_NE(r.out.find("1 track points without latitude or longitude dropped"), std::string::npos) << r.out;
-            EXPECT_NE(r.out.find("1 track points without a time left out"), std::string::npos) << r.out;
-            EXPECT_NE(r.out.find("1 track points without a height drawn on the ground"), std::string::npos) << r.out;
+            EXPECT_NE(r.out.find("1 track point without latitude or longitude dropped"), std::string::npos) << r.out;
+            EXPECT_NE(r.out.find("1 track point without a time left out"), std::string::npos) << r.out;
+            EXPECT_NE(r.out.find("1 track point without a height drawn on the ground"), std::string::npos) << r.out;
         } else {
             EXPECT_EQ(parsed.size(), 40u);
             EXPECT_EQ(r.out.find("left out"), std::string::npos) << "no point lacks anything: " << r.out;
@@ -121,9 +121,9 @@ TEST(GpxReader, APointOffTheEarthIsLeftOutForThatAndOneWithoutHeightIsDrawn)
     ASSERT_EQ(r.status, 0) << r.err;
     const std::set<Point> drawn = DrawnPoints(ReadFile(dir / "t.kml"));
     EXPECT_EQ(drawn, (std::set<Point>{"10:00:01 13.600000,45.100000", "10:00:02 13.600000,45.100000,12.500000"}));
-    EXPECT_NE(r.out.find("1 track points with a position off the earth dropped"), std::string::npos)
+    EXPECT_NE(r.out.find("1 track point with a position off the earth dropped"), std::string::npos)
         << r.out;
-    EXPECT_NE(r.out.find("1 track points without a height drawn on the ground"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("1 track point without a height drawn on the ground"), std::string::npos) << r.out;
 }
 
 }  // namespace

@@ -408,9 +408,9 @@ struct Query {
     ReceiverPosition where;
 };
 
-// Runs the Python implementation on a file and a list of queries.
-std::vector<std::vector<std::string>> Reference(const fs::path& rinex, const std::vector<Query>& queries,
-                                                const ScratchDir& dir)
+// Runs the Python implementation on the navigation files of the folder
+// ("*.08n": every day a time may draw on) and a list of queries.
+std::vector<std::vector<std::string>> Reference(const std::vector<Query>& queries, const ScratchDir& dir)
 {
     std::string input;
     for (const Query& q : queries) {
@@ -419,9 +419,8 @@ std::vector<std::vector<std::string>> Reference(const fs::path& rinex, const std
                         q.where.height);
     }
     WriteFile(dir / "queries.txt", input);
-    const RunResult r = navsift_test::Run({"sh", "-c", "python3 '" + (kHere / "gps_orbit_ref.py").string() + "' '" +
-                                             rinex.string() + "' < queries.txt"},
-                            dir.path());
+    const RunResult r = navsift_test::Run(
+        {"sh", "-c", "python3 '" + (kHere / "gps_orbit_ref.py").string() + "' *.08n < queries.txt"}, dir.path());
     EXPECT_EQ(r.status, 0) << r.err;
     return WordRows(r.out);
 }
@@ -446,22 +445,22 @@ TEST_F(RinexFolder, OrbitAndLookAnglesAgreeWithAnIndependentImplementation)
         // Midnight itself and the week-labelled 02:00 record of PRN 4.
         queries.push_back({1, day.start, places[0]});
         queries.push_back({4, day.start + 3 * 3600, places[1]});
-        const auto ref = Reference(dir_ / day.file, queries, dir_);
+        const auto ref = Reference(queries, dir_);
         ASSERT_EQ(ref.size(), queries.size());
         EphemerisSource source;
         source.SetFolder(Folder());
         testing::internal::CaptureStderr();
         for (std::size_t k = 0; k < queries.size(); ++k) {
             const Query& q = queries[k];
-            const ephemeris_table& table = source.ForTime(static_cast<int32_t>(q.seconds));
-            packed_ephemeris eph;
-            const bool found = ephemeris_find(table, static_cast<uint32_t>(q.seconds), q.prn, eph) == 0;
-            ASSERT_EQ(found, ref[k].size() > 4) << q.prn << " at " << q.seconds;
-            if (!found) {
+            const OrbitElements* orbits[32];
+            source.OrbitsAt(static_cast<int32_t>(q.seconds), orbits);
+            const OrbitElements* orbit = orbits[q.prn - 1];
+            ASSERT_EQ(orbit != nullptr, ref[k].size() > 4) << q.prn << " at " << q.seconds;
+            if (orbit == nullptr) {
                 continue;
             }
             SatState s;
-            ASSERT_EQ(sat_track_state(q.where, AtSeconds(q.seconds), eph, s), 0);
+            ASSERT_EQ(sat_track_state(geodetic_to_ecef(q.where), AtSeconds(q.seconds), *orbit, s), 0);
             ASSERT_EQ(ref[k].size(), 12u);
             const double want[] = {std::stod(ref[k][3]), std::stod(ref[k][4]), std::stod(ref[k][5]),
                                    std::stod(ref[k][6]), std::stod(ref[k][7]), std::stod(ref[k][8]),
@@ -504,17 +503,17 @@ TEST_F(RinexFolder, AReferenceTimeOffTheSixteenSecondGridIsKeptAsTheFileGivesIt)
             queries.push_back({prn, at, {-27.2, 153.0, 30}});
         }
     }
-    const auto ref = Reference(dir_ / "lab11840.08n", queries, dir_);
+    const auto ref = Reference(queries, dir_);
     ASSERT_EQ(ref.size(), queries.size());
     EphemerisSource source;
     source.SetFolder(Folder());
     for (std::size_t k = 0; k < queries.size(); ++k) {
         const Query& q = queries[k];
-        const ephemeris_table& table = source.ForTime(static_cast<int32_t>(q.seconds));
-        packed_ephemeris eph;
-        ASSERT_EQ(ephemeris_find(table, static_cast<uint32_t>(q.seconds), q.prn, eph), 0) << q.prn;
+        const OrbitElements* orbits[32];
+        source.OrbitsAt(static_cast<int32_t>(q.seconds), orbits);
+        ASSERT_NE(orbits[q.prn - 1], nullptr) << q.prn;
         SatState state;
-        ASSERT_EQ(sat_track_state(q.where, AtSeconds(q.seconds), eph, state), 0);
+        ASSERT_EQ(sat_track_state(geodetic_to_ecef(q.where), AtSeconds(q.seconds), *orbits[q.prn - 1], state), 0);
         ASSERT_EQ(ref[k].size(), 12u);
         const double off = std::hypot(state.position.x - std::stod(ref[k][3]), state.position.y - std::stod(ref[k][4]),
                                       state.position.z - std::stod(ref[k][5]));
@@ -661,17 +660,22 @@ TEST_F(RinexFolder, VisibilityRowsAcrossMidnightAndAMissingDay)
     for (int k = 0; k < 5; ++k, t += 60) {
         counts.push_back(file.sat_visibility(munich, AtSeconds(t), marks));
     }
-    // Two days on: no file, one warning, then rows of zeros.
+    // Two days on: no file, one warning, then rows that say nothing is
+    // known, never "not visible".
+    ElevationMarks unknown;
+    unknown.fill(kMarkUnknown);
     t = Gps(2008, 6, 30, 10, 0, 0);
     for (int k = 0; k < 3; ++k, t += 1) {
-        EXPECT_EQ(file.sat_visibility(munich, AtSeconds(t), marks), 0);
-        EXPECT_EQ(marks, ElevationMarks{});
+        EXPECT_EQ(file.sat_visibility(munich, AtSeconds(t), marks), navsift::kCountUnknown);
+        EXPECT_EQ(marks, unknown);
     }
     // An epoch without GPS time gives a row that says so, no count, no
     // satellite marked, and tries no file.
     EXPECT_EQ(file.sat_visibility(munich, GpsTime{0, 0}, marks), navsift::kCountUnknown);
-    EXPECT_EQ(marks, ElevationMarks{});
+    EXPECT_EQ(marks, unknown);
     EXPECT_EQ(file.NoTimeRows(), 1);
+    EXPECT_EQ(file.Counts().none_known, 3);
+    EXPECT_EQ(file.Counts().some_unknown, 0) << "PRN 11 to 32 have no record: no part of the sky";
     const std::string out = testing::internal::GetCapturedStdout();
     testing::internal::GetCapturedStderr();
     file.Close();
@@ -694,7 +698,7 @@ TEST_F(RinexFolder, RowFlagsAndElevationMarksFollowTheIndependentAngles)
             queries.push_back({prn, s, where});
         }
     }
-    const auto ref = Reference(dir_ / "lab11800.08n", queries, dir_);
+    const auto ref = Reference(queries, dir_);
     ASSERT_EQ(ref.size(), queries.size());
     testing::internal::CaptureStderr();
     for (std::size_t k = 0; k < queries.size(); k += 32) {
@@ -706,7 +710,13 @@ TEST_F(RinexFolder, RowFlagsAndElevationMarksFollowTheIndependentAngles)
         int want_count = 0;
         for (int prn = 1; prn <= 32; ++prn) {
             const auto& r = ref[k + static_cast<std::size_t>(prn) - 1];
-            const double elev = r.size() == 12 ? std::stod(r[9]) : -90;
+            if (r.size() != 12) {
+                // No record serves the time: not known.
+                EXPECT_EQ(row.substr(11 + 2 * (prn - 1), 2), " -") << prn;
+                EXPECT_EQ(marks[static_cast<std::size_t>(prn - 1)], kMarkUnknown) << prn;
+                continue;
+            }
+            const double elev = std::stod(r[9]);
             const bool visible = std::trunc(elev * 100) > 0;
             want_count += visible;
             EXPECT_EQ(row.substr(11 + 2 * (prn - 1), 2), visible ? " 1" : " 0") << prn;
@@ -749,7 +759,7 @@ TEST_F(RinexFolder, ImpossibleOrbitsAmongASatellitesEpochLeaveTheOthersTheirOwn)
             queries.push_back({prn, s, where});
         }
     }
-    const auto ref = Reference(dir_ / "lab11820.08n", queries, dir_);
+    const auto ref = Reference(queries, dir_);
     ASSERT_EQ(ref.size(), queries.size());
     EphemerisSource source;
     source.SetFolder(Folder());
@@ -758,22 +768,26 @@ TEST_F(RinexFolder, ImpossibleOrbitsAmongASatellitesEpochLeaveTheOthersTheirOwn)
         ElevationMarks marks;
         std::string row;
         const int count = visibility_row(source, where, AtSeconds(queries[k].seconds), marks, row);
-        int want_count = 0;
         for (int prn = 1; prn <= 32; ++prn) {
             const auto& r = ref[k + static_cast<std::size_t>(prn) - 1];
-            ASSERT_EQ(r.size(), 12u) << prn;
-            const bool broken = tiny.count(prn) || old_week.count(prn) || far_out.count(prn);
-            const double elev = std::stod(r[9]);
-            const bool visible = !broken && std::trunc(elev * 100) > 0;
-            want_count += visible;
-            good_visible += visible;
             const std::string at = Format("PRN %d at %d", prn, static_cast<int>(queries[k].seconds));
+            // A record that makes no orbit serves no time: not known, as
+            // where no record lies within 2 h.
+            if (tiny.count(prn) || old_week.count(prn) || far_out.count(prn) || r.size() != 12) {
+                EXPECT_EQ(row.substr(11 + 2 * (prn - 1), 2), " -") << at;
+                EXPECT_EQ(marks[static_cast<std::size_t>(prn - 1)], kMarkUnknown) << at;
+                continue;
+            }
+            const double elev = std::stod(r[9]);
+            const bool visible = std::trunc(elev * 100) > 0;
+            good_visible += visible;
             EXPECT_EQ(row.substr(11 + 2 * (prn - 1), 2), visible ? " 1" : " 0") << at;
             EXPECT_EQ(marks[static_cast<std::size_t>(prn - 1)],
                       visible ? static_cast<int>(std::trunc(std::trunc(elev * 100) / 100.0 + 0.5)) : 0)
                 << at;
         }
-        EXPECT_EQ(count, want_count);
+        // Satellites of the file left unknown: no count of the sky.
+        EXPECT_EQ(count, navsift::kCountUnknown);
     }
     EXPECT_GT(good_visible, 100);
 }

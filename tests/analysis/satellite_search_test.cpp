@@ -68,7 +68,7 @@ TEST(SatelliteSearch, EachSatellitesLinesAreStampedWithTheHeaderBeforeThem)
         const std::string text = ReadFile(dir / name);
         SCOPED_TRACE(name);
         if (expected.count(prn) == 0) {
-            EXPECT_EQ(text, "");
+            EXPECT_FALSE(fs::exists(dir / name)) << "a satellite without lines leaves no file";
             continue;
         }
         const std::vector<std::string> lines = Matches(text);

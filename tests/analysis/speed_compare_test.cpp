@@ -120,12 +120,12 @@ TEST(SpeedCompare, WithoutReferenceLinesFilesUp)
     WriteFile(dir / "notes.txt", "not a vel file\n");
     const RunResult r = Navsift({"-compare", dir.path().string()}, dir.path());
     ASSERT_EQ(r.status, 0) << r.err;
-    // Range 10:00:01 .. 10:00:05: b has no record of its first second, a
-    // lacks 10:00:03; the last second of the range is found in both.
+    // Range 10:00:01 .. 10:00:05: b has no record of its first second (no
+    // file has: not reported), a lacks 10:00:03; the last second of the
+    // range is found in both.
     EXPECT_EQ(r.out,
               "Reading the folder " + dir.path().string() + "/: 2 vel files (*.vel)\n"
               "Compare range from 100001_30062008 to 100005_30062008\r\n"
-              "timestamp " + std::to_string(kTen + 1) + " not found in b.vel\r\n"
               "timestamp " + std::to_string(kTen + 3) + " not found in a.vel\r\n");
     const std::string t2 = std::to_string(kTen + 2), t4 = std::to_string(kTen + 4), t5 = std::to_string(kTen + 5);
     EXPECT_EQ(ReadFile(dir / "compare.csv"),
@@ -197,8 +197,10 @@ TEST(SpeedCompare, ReferenceClassesTablesRecordsAndKml)
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string reading = "Reading the folder " + (dir / "cmp").string() + "/: 1 vel file (*.vel)\n";
     ASSERT_EQ(r.out.substr(0, reading.size()), reading);
-    EXPECT_EQ(r.out.substr(reading.size(), 58), "Compare range from 100000_30062008 to 100010_30062008\r\ntim");
-    EXPECT_NE(r.out.find("Comparing Timestamp: " + std::to_string(kTen + 10) + "\r"), std::string::npos);
+    EXPECT_EQ(r.out.substr(reading.size()), "Compare range from 100000_30062008 to 100010_30062008\r\n");
+    // Its progress overwrites itself on a terminal; into a file it writes
+    // no line per second.
+    EXPECT_EQ(r.out.find("Comparing Timestamp: "), std::string::npos);
     const fs::path out = dir / "cmp" / "compare_10_2_5";
     const std::string folder = (dir / "cmp").string() + "/compare_10_2_5/";
     EXPECT_EQ(ReadFile(out / "compare.m"),
@@ -379,8 +381,9 @@ TEST(SpeedMerge, HeadingOfOneFileSpeedOfAnother)
                            (dir / "out" / "").string()},
                           dir.path());
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "timestamp " + std::to_string(kTen + 2) + " not found in speed file\r\ntimestamp " +
-                         std::to_string(kTen + 4) + " not found in heading file\r\n");
+    // 10:00:02 is the speed file's first second, which no file holds: no
+    // news; the heading file's gap is.
+    EXPECT_EQ(r.out, "timestamp " + std::to_string(kTen + 4) + " not found in heading file\r\n");
     const fs::path merged = dir / "out" / "Out_T_100002_30062008_100006_30062008.vel";
     ASSERT_TRUE(fs::exists(merged));
     EXPECT_FALSE(fs::exists(dir / "out" / "out.vel"));

@@ -120,6 +120,36 @@ TEST_F(TeamReport, MissingAndUnreadableExports)
     EXPECT_NE(tex.find("Software Bugs"), std::string::npos);
     EXPECT_NE(tex.find("\\end{document}"), std::string::npos);
 
+    // A GPS track as gpsbabel exports it, given for each export: no
+    // tracker export, named with what its header lacks, no table; alone it
+    // leaves nothing and the run fails.
+    ASSERT_EQ(navsift_test::Run({"gpsbabel", "-t", "-i", "gpx", "-f",
+                                 (fs::path(FIXBENCH_SOURCE_DIR) / "tests/data/real/Mojstrovka.gpx").string(), "-o",
+                                 "unicsv", "-F", "track.csv"},
+                                dir_.path())
+                  .status,
+              0);
+    ASSERT_GT(CountOf(ReadFile(dir_ / "track.csv"), "\n"), 100);
+    fs::remove(dir_ / "GPSTeamActivityReport.tex");
+    fs::remove(dir_ / "pdflatex-calls.txt");
+    r = Report({"-swbugs", "track.csv", "-tasks", "track.csv", "-support", "track.csv"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("track.csv: not a tracker export of software bugs: its header row lacks the columns \"ID\", "
+                         "\"Status\", \"Summary\" and \"Description\"; no table"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("track.csv: not a tracker export of tasks: its header row lacks"), std::string::npos);
+    EXPECT_NE(r.err.find("track.csv: not a tracker export of customer support: its header row lacks"),
+              std::string::npos);
+    EXPECT_FALSE(fs::exists(dir_ / "GPSTeamActivityReport.tex"));
+    EXPECT_FALSE(fs::exists(dir_ / "pdflatex-calls.txt")) << "nothing to typeset";
+    // Beside a real export: its table only, and the run still fails.
+    r = Report({"-swbugs", "bugs.csv", "-tasks", "track.csv"});
+    EXPECT_EQ(r.status, 1);
+    tex = ReadFile(dir_ / "GPSTeamActivityReport.tex");
+    EXPECT_NE(tex.find("Software Bugs"), std::string::npos);
+    EXPECT_EQ(tex.find("GPS Tasks"), std::string::npos);
+
     // No export at all: nothing is written.
     fs::remove(dir_ / "GPSTeamActivityReport.tex");
     r = Report({"-csv", "x"});

@@ -301,6 +301,67 @@ TEST_F(TrackingAnalysis, LogWithoutQnvtgIsCutByRmcTimeAndANewDayEndsAWindow)
               std::string::npos);
 }
 
+// A plain log (no "$PQNVTG") whose receiver sets its clock back twice,
+// with one-minute windows: once into the window already written, once
+// within the window it is in. Each step is said once with its line; what
+// steps back into the window written before is left out and counted, what
+// steps back within its window stays there, and no two windows overlap.
+TEST_F(TrackingAnalysis, AClockSteppingBackIsSaidOnceAndNoTwoWindowsOverlap)
+{
+    const int base = 18 * 3600;
+    std::vector<int> times;
+    for (int t = base + 36 * 60 + 59; t <= base + 38 * 60 + 30; ++t) {
+        times.push_back(t);  // 18:36:59 to 18:38:30
+    }
+    for (int t = base + 37 * 60 + 10; t <= base + 38 * 60 + 40; ++t) {
+        times.push_back(t);  // back to 18:37:10, the window before
+    }
+    for (int t = base + 38 * 60 + 20; t <= base + 38 * 60 + 50; ++t) {
+        times.push_back(t);  // back to 18:38:20, within its window
+    }
+    std::vector<TrackEpoch> epochs;
+    for (const int t : times) {
+        TrackEpoch e = At(t, {{7, 40, 100, 44}});
+        e.tg = false;
+        epochs.push_back(e);
+    }
+    const fs::path log = Log(epochs);
+    const RunResult r = Analyse(log, {"-trange", "60", "-rtype", "-1"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    // The lines of the two RMC that step back, counted here.
+    const std::vector<std::string> lines = TextLines(ReadFile(log));
+    std::vector<std::size_t> at;
+    for (const auto& [rmc, nth] : {std::pair{"$GPRMC,183710.00", 2}, std::pair{"$GPRMC,183820.00", 3}}) {
+        std::size_t k = 0;
+        for (int seen = 0; k < lines.size(); ++k) {
+            if (lines[k].starts_with(rmc) && ++seen == nth) {
+                break;
+            }
+        }
+        at.push_back(k + 1);
+    }
+    EXPECT_NE(r.err.find("dev_NMEA.txt: line " + std::to_string(at[0]) +
+                         ": the time steps back from 18:38:30 30/06/2008 to 18:37:10 30/06/2008; its epochs up to "
+                         "18:37:59 30/06/2008 are left out: the window before holds that time\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("dev_NMEA.txt: line " + std::to_string(at[1]) +
+                         ": the time steps back from 18:38:40 30/06/2008 to 18:38:20 30/06/2008; the window keeps "
+                         "both\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(CountOf(r.err, "the time steps back"), 2) << r.err;
+    EXPECT_NE(r.out.find("50 epochs left out: the receiver's clock stepped back to a window written before"),
+              std::string::npos)
+        << r.out;
+    ASSERT_EQ(Windows(), (std::vector<std::string>{
+                             "satdata_from_183659_30062008_to_183759_30062008",
+                             "satdata_from_183800_30062008_to_183850_30062008",
+                         }));
+    EXPECT_EQ(Lines(Report() / Windows()[0] / "sat07.csv"), 61);
+    EXPECT_EQ(Lines(Report() / Windows()[1] / "sat07.csv"), 31 + 41 + 31);
+}
+
 TEST_F(TrackingAnalysis, ASkippedSecondOrALostQnvtgNeverFoldsTheRestIntoOneWindow)
 {
     // Ten-second windows; the second at the end of the first window (GPS

@@ -207,7 +207,8 @@ TEST(TrackingRows, SatelliteRowsGivePrintfsColumnsForEveryValue)
         for (int k = 0; k < kMaxPrn; ++k) {
             const GsvSatellite& g = e.gsv[static_cast<std::size_t>(k)];
             const TrackerChannel& c = e.ts[static_cast<std::size_t>(k)];
-            const int32_t mark = e.sats_visible == kCountUnknown ? -1 : marks[static_cast<std::size_t>(k)];
+            const uint8_t m = marks[static_cast<std::size_t>(k)];
+            const int32_t mark = e.sats_visible == kCountUnknown || m == kMarkUnknown ? -1 : m;
             std::string expected;
             const bool written = from_ts ? c.valid != 0 : g.valid != 0 && g.cn0 > 0;
             if (written) {

@@ -177,7 +177,7 @@ TEST_F(TtffFolder, FixInfoAndGlobalInfoOfBothSentenceOrdersMatchTheReviewedFiles
         WriteFile(dir_ / "logs" / "notes.txt", "not a log\n");
         const RunResult r = Navsift({"-ttff", "-e", "rinex/"});
         EXPECT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(r.out, "Reading the folder logs/: 3 logs (*.txt)\nDev_TTFF_HOT_NMEA.txt\nProcessing Dev_TTFF_HOT_NMEA.txt...\n");
+        EXPECT_EQ(r.out, "Reading the folder logs/: 2 logs and 1 results file (*.txt)\nDev_TTFF_HOT_NMEA.txt\nProcessing Dev_TTFF_HOT_NMEA.txt...\n");
         const std::string fix_info = Out("ttff_analysis/HOT", "fix_info_Dev_TTFF_HOT_NMEA_Results.txt");
         if (std::getenv("NAVSIFT_WRITE_GOLDEN") != nullptr && !rmc_first) {
             // For review before it is committed.

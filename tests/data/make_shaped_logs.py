@@ -250,6 +250,25 @@ def gpx_mixed_layouts():
     write("gpx_mixed_layouts.gpx", p, newline="\n")
 
 
+def igs_day_ends():
+    """A receiver standing in Nairobi on the day of rinex/brdc0010.18n,
+    logging each second of the first and of the last three minutes of the
+    UTC day: its last epochs lie past GPS midnight (GPS time runs ahead of
+    UTC), and its first ones before the first record of two satellites."""
+    rng = random.Random(18)
+    lines = []
+    lat, lon = -1.2921, 36.8219
+    for sod in list(range(0, 180)) + list(range(86220, 86400)):
+        la = lat_text(lat + 0.000005 * rng.uniform(-1, 1))
+        lo = lon_text(lon + 0.000005 * rng.uniform(-1, 1))
+        lines.append(sentence("GPGGA,%s,%s,%s,1,09,0.8,%.1f,M,-14.3,M,," % (hms(sod), la, lo,
+                                                                         1795.0 + rng.uniform(-0.5, 0.5))))
+        lines.append(sentence("GPGSA,A,3,02,05,12,15,21,24,25,29,,,,,1.5,0.8,1.3"))
+        lines += gsv(sky(rng, 8))
+        lines.append(sentence("GPRMC,%s,A,%s,%s,0.0,0.0,%s,,,A" % (hms(sod), la, lo, ddmmyy(1, 1, 2018))))
+    write("igs_day_ends.txt", lines)
+
+
 if __name__ == "__main__":
     drive_without_vtg()
     heights_off_the_earth()
@@ -257,3 +276,4 @@ if __name__ == "__main__":
     no_line_ends()
     osmand_track()
     gpx_mixed_layouts()
+    igs_day_ends()
