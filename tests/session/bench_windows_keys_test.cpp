@@ -393,6 +393,59 @@ TEST_F(WindowKeys, AFileDialogGivesTheKeysBackToTheButtonThatOpenedIt) {
     EXPECT_EQ(FocusName(), "Command5");
 }
 
+// The keys a person types into a file dialog: the name, then Enter.
+std::vector<std::pair<int, QString>> NameThenEnter(const std::string& name) {
+    std::vector<std::pair<int, QString>> keys;
+    for (QChar c : QString::fromStdString(name)) keys.emplace_back(0, QString(c));
+    keys.emplace_back(Qt::Key_Return, QStringLiteral("\r"));
+    return keys;
+}
+
+// A file dialog and the box that follows it, each answered by keys in the
+// real dialog: the keys come back to the button that opened the dialog.
+TEST_F(WindowKeys, AFileDialogAndTheBoxAfterItGiveTheKeysBackToTheButtonThatOpenedThem) {
+    OpenWithTwoReceivers();
+    // Log Files Replay's Add: a log without its index, and Enter (Yes) to
+    // "create it?".
+    QWidget* replay = ReplayControls();
+    ASSERT_NE(replay, nullptr);
+    const std::string log = home->File("drive.txt");
+    test::WriteFileBytes(log, replay_test::MakeLog(36000, 3).bytes);
+    ASSERT_TRUE(TabTo("Command3")) << FocusName().toStdString();
+    {
+        keys_test::DialogAnswer name(NameThenEnter(log));
+        keys_test::BoxAnswer yes({{Qt::Key_Return, QStringLiteral("\r")}});
+        PressEnter();
+        ASSERT_TRUE(name.Answered()) << "Enter on Add opened no dialog";
+        ASSERT_TRUE(test::WaitFor([&] { return yes.Answered(); }, 5000)) << "no question about the index";
+        EXPECT_NE(yes.Text().indexOf("Do you want to create it?"), -1) << yes.Text().toStdString();
+        ASSERT_TRUE(test::WaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 5000));
+    }
+    ASSERT_EQ(replay->findChild<QListWidget*>("List1")->count(), 1);
+    EXPECT_TRUE(test::WaitFor([&] { return QApplication::activeWindow() == replay; }, 2000))
+        << "the keys went to " << (QApplication::activeWindow() ? QApplication::activeWindow()->objectName().toStdString() : "nothing");
+    EXPECT_EQ(FocusName(), "Command3");
+
+    // The Command Panel's Load of a file that is no script, and Enter (OK)
+    // on what it says.
+    QWidget* panel = CommandPanel();
+    ASSERT_NE(panel, nullptr);
+    const std::string junk = home->File("junk.txt");
+    test::WriteFileBytes(junk, "no script here\r\n");
+    ASSERT_TRUE(TabTo("Command5")) << FocusName().toStdString();  // Load
+    {
+        keys_test::DialogAnswer name(NameThenEnter(junk));
+        keys_test::BoxAnswer ok({{Qt::Key_Return, QStringLiteral("\r")}});
+        PressEnter();
+        ASSERT_TRUE(name.Answered()) << "Enter on Load opened no dialog";
+        ASSERT_TRUE(test::WaitFor([&] { return ok.Answered(); }, 5000)) << "the refusal was not shown";
+        ASSERT_TRUE(test::WaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 5000));
+    }
+    EXPECT_TRUE(test::WaitFor([&] { return QApplication::activeWindow() == panel; }, 2000))
+        << "the keys went to " << (QApplication::activeWindow() ? QApplication::activeWindow()->objectName().toStdString() : "nothing");
+    EXPECT_EQ(FocusName(), "Command5");
+}
+
 TEST_F(WindowKeys, NcoRangeOpensOnItsFirstBoxAfterACancel) {
     OpenWithTwoReceivers();
     bench::TestingConfig& dialog = top->ConfigDialog();
