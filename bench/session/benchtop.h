@@ -401,6 +401,8 @@ private:
     std::map<std::string, QAction*> entries_;
     std::map<std::string, QMenu*> menus_;
     std::vector<QAction*> win1_;
+    // The window whose Alt+letter opened a menu here: Escape goes back to it.
+    QPointer<QWidget> menu_opened_from_;
     int16_t window_menu_count_ = 0;
     QAction* results_separator_ = nullptr;
     QAction* results_entry_ = nullptr;  // "ResultsWindow", after the device windows

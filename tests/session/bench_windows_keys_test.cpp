@@ -231,8 +231,13 @@ TEST_F(WindowKeys, AltLetterOpensTheMainWindowsMenuAndNeverTypesIntoABox) {
     ASSERT_TRUE(test::PressKey(Qt::Key_T, Qt::AltModifier, "t"));
     EXPECT_EQ(QApplication::activePopupWidget(), top->Menu("TestingMenu")) << "Alt+T in the simulator window";
     EXPECT_EQ(host->currentText(), before);
+    // The main window has the keys with its menu, as a window manager gives them.
+    QApplication::setActiveWindow(top.get());
+    // Escape closes the menu and gives the keys back where it was opened.
     test::PressKey(Qt::Key_Escape);
-    test::PressKey(Qt::Key_Escape);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_TRUE(test::WaitFor([&] { return QApplication::activeWindow() == sim; }, 2000)) << "Escape left the keys elsewhere";
+    EXPECT_EQ(FocusName(), "Combo1");
 
     // The command line: a letter no menu has types nothing either.
     QWidget* panel = CommandPanel();
@@ -244,7 +249,14 @@ TEST_F(WindowKeys, AltLetterOpensTheMainWindowsMenuAndNeverTypesIntoABox) {
     EXPECT_EQ(command->currentText(), "SEND>") << "Alt+Q typed into the command line";
     ASSERT_TRUE(test::PressKey(Qt::Key_O, Qt::AltModifier, "o"));
     EXPECT_EQ(QApplication::activePopupWidget(), top->Menu("opt")) << "Alt+O in the command panel";
+    QApplication::setActiveWindow(top.get());
+    // Right goes on to the next menu; Escape still returns to the panel.
+    test::PressKey(Qt::Key_Right);
+    EXPECT_EQ(QApplication::activePopupWidget(), top->Menu("TestingMenu"));
     test::PressKey(Qt::Key_Escape);
+    EXPECT_TRUE(test::WaitFor([&] { return QApplication::activeWindow() == panel; }, 2000)) << "Escape left the keys elsewhere";
+    EXPECT_EQ(FocusName(), "CommandList");
+    EXPECT_EQ(command->currentText(), "SEND>");
 }
 
 TEST_F(WindowKeys, EscapeClosesEveryToolWindowAsItsCloseButtonDoes) {
