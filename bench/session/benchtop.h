@@ -108,10 +108,6 @@ public:
     // Lasting conditions shown in panel 2 before its passing text, until
     // their key comes again with an empty text.
     void StatusBarNotice(const std::string& key, const std::string& text) override;
-    // Panel 1 said on behalf of `source`; WithdrawStatus(source) empties it
-    // once that no longer holds, unless something else has been said since.
-    void StatusBarMessageOf(const std::string& source, const std::string& text);
-    void WithdrawStatus(const std::string& source);
     std::string StatusText(int16_t panel) const;
     bool CheckDirectory(const std::string& path);
     void AddToMenu(const std::string& caption);
@@ -395,7 +391,6 @@ private:
     QMdiArea* mdi_ = nullptr;
     std::array<QLabel*, 2> panels_{};
     std::string panel2_text_;  // the passing text of panel 2
-    std::string panel1_source_;  // who said panel 1's text ("" when nobody withdraws it)
     std::vector<std::pair<std::string, std::string>> notices_;  // key, text, oldest first
     void ShowPanel2();
     std::map<std::string, QAction*> entries_;
