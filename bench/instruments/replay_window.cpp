@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include "bench/devices/system_log.h"
 #include "platform/qt/bench_timer.h"
 #include "platform/qt/program_folder.h"
+#include "platform/ui/prompts.h"
 
 namespace bench {
 
@@ -248,9 +250,45 @@ ReplayWindow& ReplayOwner::Show() {
     return *window_;
 }
 
+// The close of a replay's device window (its close button, Ctrl+F4): the
+// last one open while the logs play stops the replay, so it asks first, as
+// closing the replay's controls does.
+class ReplayOwner::CloseGuard final : public QObject {
+public:
+    CloseGuard(ReplayOwner& owner, QWidget* window) : QObject(window), owner_(owner), window_(window) {
+        // Gone (once its destruction has finished), it may leave the player
+        // nothing to play into.
+        connect(window, &QObject::destroyed, &owner_.guards_, [&owner = owner_] {
+            QTimer::singleShot(0, &owner.guards_, [&owner] {
+                if (owner.control_ && owner.control_->onChange) owner.control_->onChange();
+            });
+        });
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != window_ || event->type() != QEvent::Close || !owner_.control_) return false;
+        Replay& control = *owner_.control_;
+        const std::vector<DeviceOps*> open = control.ReplayDeviceWindowList();
+        if (!control.Playing() || open.size() != 1 || owner_.WidgetOf(open[0]) != window_) return false;
+        const platform::Answer a = platform::Prompts::Instance().Ask(
+            "The logs are being replayed. Closing the last replay window stops the replay. Close it?",
+            platform::Buttons::YesNo, "WARNING", platform::Icon::Question, platform::Answer::No);
+        if (a != platform::Answer::Yes) {
+            event->ignore();
+            return true;
+        }
+        control.Stop_Click();
+        return false;
+    }
+
+private:
+    ReplayOwner& owner_;
+    QWidget* window_;
+};
+
 DeviceOps* ReplayOwner::MakeReplayWindow() {
     ReplayWindowMade made = make_(host_);
     widgets_[made.ops] = made.widget;
+    made.widget->installEventFilter(new CloseGuard(*this, made.widget));
     return made.ops;
 }
 

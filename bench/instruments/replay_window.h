@@ -97,7 +97,9 @@ public:
     QWidget* WidgetOf(DeviceOps* window) const;
 
 private:
+    class CloseGuard;
     QWidget* main_window_;
+    QObject guards_;  // context of the guards' connections: gone with the owner
     ReplayHost host_;
     MakeWindow make_;
     Replay::Report report_;

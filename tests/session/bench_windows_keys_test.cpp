@@ -157,6 +157,27 @@ TEST_F(WindowKeys, EnterPressesTheFocusedButtonOfTheCommandPanelAndExecutesItsCo
     EXPECT_EQ(Got("$PQNVHOT"), (std::vector<int>{2, 2})) << "Enter pressed another button too";
 }
 
+// Tab goes through the Command Panel as it is read: row by row, each box of
+// buttons whole, and back to the start.
+TEST_F(WindowKeys, TabGoesThroughTheCommandPanelInReadingOrder) {
+    OpenWithTwoReceivers();
+    QWidget* panel = CommandPanel();
+    ASSERT_NE(panel, nullptr);
+    FocusOn(panel, "Text1");
+    const std::vector<std::string> order = {
+        "CommandList", "Command14", "Command7", "List1",                          // the command line, the script
+        "Command1", "Command5", "Command2", "Command12", "Command4", "Command9",   // Add Load RUN, Insert Save PAUSE
+        "Command13", "Command6", "Command10", "Command3", "Command8",              // Replace Save-As STOP, Remove Execute-Sel
+        "Command16", "Command17", "Command18", "Command19",                       // HOT WARM, COLD FULL-COLD
+        "SendF", "Command15", "Text1"};
+    std::vector<std::string> went;
+    for (size_t i = 0; i < order.size(); ++i) {
+        test::PressKey(Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+        went.push_back(FocusName().toStdString());
+    }
+    EXPECT_EQ(went, order);
+}
+
 TEST_F(WindowKeys, EnterPressesAddAndDoneInTheReplay) {
     OpenWithTwoReceivers();
     QWidget* replay = ReplayControls();
@@ -175,7 +196,7 @@ TEST_F(WindowKeys, EnterPressesAddAndDoneInTheReplay) {
     EXPECT_FALSE(replay->findChild<QGroupBox*>("Frame1")->isVisible());
 }
 
-TEST_F(WindowKeys, EnterInTheSimulatorsBoxesConnectsToTheHostTyped) {
+TEST_F(WindowKeys, EnterInTheSimulatorsAndExternControlsBoxesConnects) {
     OpenWithTwoReceivers();
     test::FakeSimServer server;
     QWidget* sim = Simulator();
@@ -188,6 +209,16 @@ TEST_F(WindowKeys, EnterInTheSimulatorsBoxesConnectsToTheHostTyped) {
     EXPECT_TRUE(test::WaitFor([&] { return server.Connections() == 1; }, 3000)) << "Enter in the port box: no Connect";
     EXPECT_TRUE(test::WaitFor([&] { return top->Simulator().GetSimConnectionStatus(); }, 3000));
     EXPECT_EQ(top->Simulator().HostBox(), "127.0.0.1");
+
+    // Extern Control's program box: Enter is Connect (here a program that
+    // is not there, which it says).
+    QWidget* ext = ShowByEntry("ExtCtr", [this] { return static_cast<QWidget*>(top->ExternalControl().Window()); });
+    ASSERT_NE(ext, nullptr);
+    FocusOn(ext, "Text1");
+    TypeChars(QString::fromStdString(home->File("no-such-program")));
+    ASSERT_EQ(top->StatusText(2), "");
+    PressEnter();
+    EXPECT_EQ(top->StatusText(2).rfind("Extern Control: ", 0), 0u) << "Enter in the program box: no Connect";
 }
 
 TEST_F(WindowKeys, SpaceTicksAndEnterPressesTheButtonsOfLabSat) {
@@ -322,6 +353,31 @@ TEST_F(WindowKeys, EscapeAsksFirstWhereClosingStopsWhatIsUnderWayAndEnterKeepsIt
     }
     EXPECT_TRUE(replay->isVisible()) << "Enter closed it";
     EXPECT_TRUE(top->LogReplay().Control().Playing()) << "Enter stopped the replay";
+    // Its only device window, by Ctrl+F4: the same question, and Enter keeps it.
+    const std::vector<bench::DeviceOps*> played = top->LogReplay().Control().ReplayDeviceWindowList();
+    ASSERT_EQ(played.size(), 1u);
+    auto* sub = qobject_cast<QMdiSubWindow*>(top->LogReplay().WidgetOf(played[0])->parentWidget());
+    ASSERT_NE(sub, nullptr);
+    top->Workspace()->setActiveSubWindow(sub);
+    keys_test::Focus(top.get());
+    {
+        keys_test::BoxAnswer enter({{Qt::Key_Return, QStringLiteral("\r")}});
+        ASSERT_TRUE(test::PressKey(Qt::Key_F4, Qt::ControlModifier));
+        ASSERT_TRUE(enter.Answered()) << "closing the replay's only window asked nothing";
+        EXPECT_NE(enter.Text().indexOf("stops the replay"), -1) << enter.Text().toStdString();
+    }
+    EXPECT_TRUE(top->LogReplay().IsOpen(played[0])) << "Enter closed it";
+    EXPECT_TRUE(top->LogReplay().Control().Playing()) << "Enter stopped the replay";
+    // Its close button, answered Yes: the window goes, and the replay with it.
+    platform::Prompts::Instance().QueueAnswer(platform::Answer::Yes);
+    ASSERT_TRUE(sub->close());
+    EXPECT_TRUE(test::WaitFor([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // as the event loop does
+        return !top->LogReplay().IsOpen(played[0]);
+    }, 2000));
+    EXPECT_FALSE(top->LogReplay().Control().Playing()) << "playing into no window";
+    EXPECT_TRUE(test::WaitFor([&] { return !replay->findChild<QPushButton*>("Play")->isEnabled(); }, 2000))
+        << "Play offered with no window to play into";
 
     // The external program that a running session sends its commands.
     QAction* ext = top->findChild<QAction*>("ExtCtr");
