@@ -74,7 +74,7 @@ void Benchtop::BuildMenus() {
 
     // --- Option ---
     QMenu* opt = AddMenu(nullptr, "opt", "&Option");
-    on(AddEntry(opt, "NewW", "&New Nmea  Window"), "NewW_Click", [this] { NewW_Click(); });
+    on(AddEntry(opt, "NewW", "&New Nmea Window"), "NewW_Click", [this] { NewW_Click(); });
     AddEntry(opt, "NewDebugWin", "New Debug &Window");
     on(AddEntry(opt, "CommPanel", "&Command Panel"), "CommPanel_Click", [this] {
         if (windows_.showScriptPanel) windows_.showScriptPanel(); else NotAvailable("Command Panel");

@@ -114,8 +114,8 @@ void NCOSettings::NCOWindowSetPos(int32_t a, int32_t b) { move(a, b); }
 Coords::Coords(QWidget* parent) : platform::BenchWindow(parent) {
     setObjectName(QStringLiteral("Coords"));
     setWindowTitle(QStringLiteral("Antenna Position"));
-    auto* label3 = new QLabel(QStringLiteral("Insert antenna position and click to validate values.If you don't "
-                                             "validate will be considered the mean Latitude and longitude values. "),
+    auto* label3 = new QLabel(QStringLiteral("Insert antenna position and click to validate values. If you don't "
+                                             "validate, the mean latitude and longitude values will be considered."),
                               this);
     label3->setObjectName(QStringLiteral("Label3"));
     label3->setWordWrap(true);

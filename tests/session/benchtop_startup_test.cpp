@@ -95,7 +95,7 @@ TEST_F(BenchtopTest, MenuBarShowsOptionTestingWindowAndHelpOnly) {
     std::vector<std::string> testing;
     for (QAction* a : top->Menu("TestingMenu")->actions()) testing.push_back(bench::Benchtop::PlainCaption(a->text()).toStdString());
     EXPECT_EQ(testing, (std::vector<std::string>{"Start", "Stop", "New Test Session"}));
-    EXPECT_EQ(bench::Benchtop::PlainCaption(Entry("NewW")->text()), "New Nmea  Window");
+    EXPECT_EQ(bench::Benchtop::PlainCaption(Entry("NewW")->text()), "New Nmea Window");
 }
 
 TEST_F(BenchtopTest, OptionMarksStartAsDesigned) {
