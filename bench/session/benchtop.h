@@ -193,9 +193,6 @@ public:
     // here as Alt+letter opens it in this window.
     bool MenuKey(const QKeySequence& key) override;
 
-    // How the help page is opened (the desktop's browser by default).
-    void SetHelpOpener(std::function<bool(const std::string& file)> opener) { help_opener_ = std::move(opener); }
-
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -345,7 +342,6 @@ private:
     bool AskToStopSession(const char* question, const std::string& why);
     void StopSessionBecause(const std::string& why);
     void Hlp_Click();
-    void HelpNotShown(const std::string& file, const std::string& why);
     // The results window, shown beside the device windows; activated only
     // when the user asks for it (from the Window menu).
     void ShowResultsWindow(bool activate = false);
@@ -405,12 +401,12 @@ private:
     QPointer<Coords> coords_;
     QPointer<Results> results_;
     QPointer<frmAbout> about_;
+    QPointer<HelpWindow> help_;
     QPointer<TaskMonitor> task_monitor_;
     QPointer<sim::SimWindow> sim_window_;
     // Cleared when a window goes, whoever closes it.
     std::array<QWidget*, DeviceSlots> nmea_widgets_{}, debug_widgets_{};
     std::map<QWidget*, DeviceOps*> ops_of_;  // every device window made, extra ones too
-    std::function<bool(const std::string&)> help_opener_;
     bool unloaded_ = false;
     bool shown_once_ = false;
 };

@@ -12,13 +12,13 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QProcess>
 #include <QShortcut>
 #include <QTimer>
 
 #include "bench/devices/system_log.h"
 #include "bench/session/dialog_prompts.h"
 #include "bench/session/results_window.h"
+#include "bench/session/small_dialogs.h"
 #include "platform/core/paths.h"
 #include "platform/ui/prompts.h"
 
@@ -347,39 +347,11 @@ void Benchtop::AboutSW_Click() {
 
 void Benchtop::Hlp_Click() {
     // The page goes with the program; a copy in the program folder wins.
-    std::string file = help_file_;
-    if (!QFileInfo(QString::fromStdString(file)).isFile())
-        file = platform::JoinPath(QCoreApplication::applicationDirPath().toStdString(),
-                                  QFileInfo(QString::fromStdString(help_file_)).fileName().toStdString());
-    if (!QFileInfo(QString::fromStdString(file)).isFile()) {
-        HelpNotShown(help_file_, "The help file was not found");
-        return;
-    }
-    if (help_opener_) {
-        if (!help_opener_(file)) HelpNotShown(file, "No browser could be started to show the help file");
-        return;
-    }
-    // The desktop's opener is watched to its end: it may start and then find
-    // no browser, which the user would otherwise never learn.
-    auto* opener = new QProcess(this);
-    connect(opener, &QProcess::errorOccurred, this, [this, opener, file](QProcess::ProcessError error) {
-        if (error != QProcess::FailedToStart) return;
-        HelpNotShown(file, "No browser could be started to show the help file");
-        opener->deleteLater();
-    });
-    connect(opener, &QProcess::finished, this, [this, opener, file](int code, QProcess::ExitStatus status) {
-        if (status != QProcess::NormalExit || code != 0)
-            HelpNotShown(file, "No browser could be started to show the help file");
-        opener->deleteLater();
-    });
-    opener->start("xdg-open", {QString::fromStdString(file)});
-}
-
-void Benchtop::HelpNotShown(const std::string& file, const std::string& why) {
-    const std::string text = why + ":\n" + file;
-    StatusBarMessage(1, "Help not available");
-    SystemLogWrite("Help not available: " + why + ": " + file);
-    platform::Prompts::Instance().Inform(text, "Help", platform::Icon::Warning);
+    if (!help_) help_ = new HelpWindow(this);
+    help_->ShowPage(help_file_);
+    help_->show();
+    help_->raise();
+    help_->activateWindow();
 }
 
 }  // namespace bench

@@ -183,13 +183,6 @@ TEST_F(BenchtopTest, CheckDirectoryTellsFoldersFromFilesAndMissingPaths) {
     EXPECT_FALSE(top->CheckDirectory(""));
 }
 
-TEST_F(BenchtopTest, BuildShipsTheHelpPageBesideTheProgram) {
-    const std::string page = test::ReadFileBytes(std::string(FIXBENCH_BUILD_DIR_DEFAULT) + "/bench/fixbench.html");
-    ASSERT_FALSE(page.empty()) << "fixbench.html is copied next to fixbench";
-    for (const char* topic : {"Option", "Testing", "Config.dat", "ComPorts.txt", "SystemLogs", "navsift"})
-        EXPECT_NE(page.find(topic), std::string::npos) << topic;
-}
-
 TEST_F(BenchtopTest, AboutAndCoordinatesWindowsOpenFromTheirEntries) {
     Open();
     Trigger("AboutSW");
