@@ -59,7 +59,7 @@ ReplayWindow::ReplayWindow(Replay& control, QWidget* parent) : platform::BenchWi
     list_->setMinimumWidth(420);
     f1->addWidget(list_, 1);
     auto* buttons = new QVBoxLayout;
-    QPushButton* add = Button(frame1_, "Command3", "Add ");
+    QPushButton* add = add_ = Button(frame1_, "Command3", "Add ");
     QPushButton* remove = Button(frame1_, "Command5", "Remove");
     QPushButton* done = Button(frame1_, "Command6", "Done");
     QPushButton* cancel = Button(frame1_, "Command8", "Cancel");
@@ -95,7 +95,7 @@ ReplayWindow::ReplayWindow(Replay& control, QWidget* parent) : platform::BenchWi
     text3_->setMaximumWidth(text3_->minimumWidth());
     row1->addWidget(text3_);
     row1->addStretch(1);
-    QPushButton* files = Button(frame2_, "Command7", "File List");
+    QPushButton* files = files_ = Button(frame2_, "Command7", "File List");
     row1->addWidget(files);
     f2->addLayout(row1);
 
@@ -147,7 +147,8 @@ ReplayWindow::~ReplayWindow() { control_.SetProgress(nullptr); }
 
 void ReplayWindow::Redraw() {
     const bool list = control_.FileListShown();
-    if (frame1_->isHidden() == list || frame2_->isHidden() != list) {
+    const bool switched = frame1_->isHidden() == list || frame2_->isHidden() != list;
+    if (switched) {
         frame2_->setVisible(!list);
         frame1_->setVisible(list);
         // Without the other frame's room: placed anew if it now hides what
@@ -184,6 +185,13 @@ void ReplayWindow::Redraw() {
     }
     text3_->setText(QString::fromStdString(control_.Text3()));
     interval_->setText(QString::number(control_.Slider2Value()) + " ms");
+    // The other frame shown: the keys go to its first step (Add; Play, or
+    // File List while there is nothing to play), so Enter goes on from
+    // "Done" to playing.
+    if (switched) {
+        QWidget* next = list ? add_ : play_->isEnabled() ? play_ : files_;
+        next->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void ReplayWindow::closeEvent(QCloseEvent* event) {

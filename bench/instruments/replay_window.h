@@ -58,6 +58,8 @@ private:
     QGroupBox* frame2_ = nullptr;
     QListWidget* list_ = nullptr;
     QProgressBar* progress_ = nullptr;
+    QPushButton* add_ = nullptr;
+    QPushButton* files_ = nullptr;
     QPushButton* play_ = nullptr;
     QPushButton* stop_ = nullptr;
     QPushButton* back_ = nullptr;

@@ -194,6 +194,11 @@ TEST_F(WindowKeys, EnterPressesAddAndDoneInTheReplay) {
     PressEnter();
     EXPECT_TRUE(replay->findChild<QGroupBox*>("Frame2")->isVisible()) << "Enter on Done: no player";
     EXPECT_FALSE(replay->findChild<QGroupBox*>("Frame1")->isVisible());
+    // The keys go on to Play: the next Enter plays.
+    EXPECT_EQ(FocusName(), "Play");
+    PressEnter();
+    EXPECT_TRUE(top->LogReplay().Control().Playing()) << "Enter after Done did not play";
+    top->LogReplay().Control().Stop_Click();
 }
 
 TEST_F(WindowKeys, EnterInTheSimulatorsAndExternControlsBoxesConnects) {
