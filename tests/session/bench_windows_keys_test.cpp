@@ -496,7 +496,7 @@ TEST_F(WindowKeys, AFileDialogAndTheBoxAfterItGiveTheKeysBackToTheButtonThatOpen
     }
     ASSERT_EQ(replay->findChild<QListWidget*>("List1")->count(), 1);
     EXPECT_TRUE(test::WaitFor([&] { return QApplication::activeWindow() == replay; }, 2000))
-        << "the keys went to " << (QApplication::activeWindow() ? QApplication::activeWindow()->objectName().toStdString() : "nothing");
+        << "the keys went to " << keys_test::ActiveName();
     EXPECT_EQ(FocusName(), "Command3");
 
     // The Command Panel's Load of a file that is no script, and Enter (OK)
@@ -515,7 +515,7 @@ TEST_F(WindowKeys, AFileDialogAndTheBoxAfterItGiveTheKeysBackToTheButtonThatOpen
         ASSERT_TRUE(test::WaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 5000));
     }
     EXPECT_TRUE(test::WaitFor([&] { return QApplication::activeWindow() == panel; }, 2000))
-        << "the keys went to " << (QApplication::activeWindow() ? QApplication::activeWindow()->objectName().toStdString() : "nothing");
+        << "the keys went to " << keys_test::ActiveName();
     EXPECT_EQ(FocusName(), "Command5");
 }
 

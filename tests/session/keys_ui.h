@@ -23,6 +23,11 @@ inline QString FocusName() {
     return w ? w->objectName() : QStringLiteral("(nothing)");
 }
 
+inline std::string ActiveName() {
+    QWidget* w = QApplication::activeWindow();
+    return w ? w->objectName().toStdString() : "(nothing)";
+}
+
 // Tab, as often as it takes, until the control named `name` has the focus
 // (false when it never gets it).
 inline bool TabTo(const QString& name, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
