@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all bootstrap configure build test perf sanitize run demo clean
+.PHONY: all bootstrap configure build test perf sanitize run demo install clean
 
 all: build
 
@@ -32,11 +32,27 @@ sanitize: bootstrap
 	@cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	@cd $(SANITIZE_BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) --timeout 900
 
-run: build
-	@bash tools/run-fixbench $(BUILD)
+# The bench and what it starts (navsift, for MAKEKML), nothing else built;
+# `make run ARGS="--all-menus"` passes ARGS on to fixbench.
+ARGS ?=
+run: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target fixbench navsift_beside_fixbench
+	@bash tools/run-fixbench $(BUILD) $(ARGS)
 
-demo: build
+# tools/demo builds the programs it runs itself.
+demo: configure
 	@bash tools/demo $(BUILD)
+
+# fixbench and navsift into $(PREFIX)/bin, through sudo where that folder is
+# not the user's to write.
+PREFIX ?= /usr/local
+install: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target fixbench navsift
+	@if mkdir -p "$(PREFIX)/bin" 2>/dev/null && [ -w "$(PREFIX)/bin" ]; then \
+		cmake --install $(BUILD) --prefix "$(PREFIX)"; \
+	else \
+		sudo cmake --install $(BUILD) --prefix "$(PREFIX)"; \
+	fi
 
 # The sanitizer trees `make clean` cleans besides $(BUILD).
 SANITIZE_BUILDS ?= $(wildcard build-sanitize-*)

@@ -150,11 +150,15 @@ int main() {
     std::string last;
     const bool done = test::WaitFor(
         [&] {
+            // The bench words a trial's progress two ways (as it starts and
+            // as it waits), apart in blanks and dashes: printed once a trial.
             const std::string now = top->StatusText(2);
-            if (now != last && !now.empty()) {
+            std::string trial = now;
+            std::erase_if(trial, [](char c) { return c == ' ' || c == '-'; });
+            if (trial != last && !now.empty()) {
                 std::printf("  %s\n", now.c_str());
                 std::fflush(stdout);
-                last = now;
+                last = trial;
             }
             return top->StatusText(1).rfind("Test Session Completed", 0) == 0;  // failed trials are told after it
         },

@@ -149,6 +149,12 @@ CommandPanelWindow::CommandPanelWindow(CommandPanel& panel, std::string program_
     top->addLayout(commandRow);
     top->addLayout(middle, 1);
     top->addWidget(bar);
+    // Tab as the panel is read: the command line, the script, then each box
+    // of buttons row by row.
+    QWidget* const order[] = {hint, command_, selectAll, execute, list_, add, load, run, insert, save, pause,
+                              replace, saveAs, stop, remove, execSel, hot, warm, cold, fullCold, sendFile, sendComm};
+    for (size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
 
     On(add, [this] { panel_.Add(CommandText()); });
     On(insert, [this] { panel_.Insert(CommandText()); });

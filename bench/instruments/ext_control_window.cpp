@@ -32,6 +32,8 @@ ExtControlWindow::ExtControlWindow(ExtControl& control, QWidget* parent)
     path_->setObjectName("Text1");
     path_->setMinimumWidth(320);
     QPushButton* connectButton = Button(this, "Command1", "Connect");
+    // Enter in the program box starts the program typed.
+    SetDefaultButton(connectButton);
     row->addWidget(path_, 1);
     row->addWidget(connectButton);
     top->addLayout(row);

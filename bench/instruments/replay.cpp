@@ -305,6 +305,9 @@ void Replay::Step(int value) {
             const int32_t n = own.Count();
             const int32_t k = own.Find(second);
             SayWhetherRecorded(log, second, k);
+            // A log that has not begun shows nothing yet: never a second
+            // the timeline has not reached.
+            if (own.Seconds(k) > second) continue;
             const int64_t pos = own.Record(k).Position;
             int64_t next = pos;
             if (k < n) {

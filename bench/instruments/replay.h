@@ -120,8 +120,8 @@ public:
     int16_t ReplayLogCount() const { return static_cast<int16_t>(index_names_.size()); }
     const std::string& LastReplayFile() const { return last_file_; }
     bool FileListShown() const { return file_list_shown_; }
-    // A set-up exists: the player controls work.
-    bool PlayerReady() const { return !setup_.empty(); }
+    // A set-up with a window still open: the player controls work.
+    bool PlayerReady() const { return !ReplayDeviceWindowList().empty(); }
     bool Playing() const;
     int Slider1Value() const { return slider1_; }
     int Slider1Min() const { return slider1_min_; }

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include "bench/devices/system_log.h"
 #include "platform/qt/bench_timer.h"
 #include "platform/qt/program_folder.h"
+#include "platform/ui/prompts.h"
 
 namespace bench {
 
@@ -57,7 +59,7 @@ ReplayWindow::ReplayWindow(Replay& control, QWidget* parent) : platform::BenchWi
     list_->setMinimumWidth(420);
     f1->addWidget(list_, 1);
     auto* buttons = new QVBoxLayout;
-    QPushButton* add = Button(frame1_, "Command3", "Add ");
+    QPushButton* add = add_ = Button(frame1_, "Command3", "Add ");
     QPushButton* remove = Button(frame1_, "Command5", "Remove");
     QPushButton* done = Button(frame1_, "Command6", "Done");
     QPushButton* cancel = Button(frame1_, "Command8", "Cancel");
@@ -93,7 +95,7 @@ ReplayWindow::ReplayWindow(Replay& control, QWidget* parent) : platform::BenchWi
     text3_->setMaximumWidth(text3_->minimumWidth());
     row1->addWidget(text3_);
     row1->addStretch(1);
-    QPushButton* files = Button(frame2_, "Command7", "File List");
+    QPushButton* files = files_ = Button(frame2_, "Command7", "File List");
     row1->addWidget(files);
     f2->addLayout(row1);
 
@@ -145,7 +147,8 @@ ReplayWindow::~ReplayWindow() { control_.SetProgress(nullptr); }
 
 void ReplayWindow::Redraw() {
     const bool list = control_.FileListShown();
-    if (frame1_->isHidden() == list || frame2_->isHidden() != list) {
+    const bool switched = frame1_->isHidden() == list || frame2_->isHidden() != list;
+    if (switched) {
         frame2_->setVisible(!list);
         frame1_->setVisible(list);
         // Without the other frame's room: placed anew if it now hides what
@@ -182,6 +185,13 @@ void ReplayWindow::Redraw() {
     }
     text3_->setText(QString::fromStdString(control_.Text3()));
     interval_->setText(QString::number(control_.Slider2Value()) + " ms");
+    // The other frame shown: the keys go to its first step (Add; Play, or
+    // File List while there is nothing to play), so Enter goes on from
+    // "Done" to playing.
+    if (switched) {
+        QWidget* next = list ? add_ : play_->isEnabled() ? play_ : files_;
+        next->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void ReplayWindow::closeEvent(QCloseEvent* event) {
@@ -248,9 +258,45 @@ ReplayWindow& ReplayOwner::Show() {
     return *window_;
 }
 
+// The close of a replay's device window (its close button, Ctrl+F4): the
+// last one open while the logs play stops the replay, so it asks first, as
+// closing the replay's controls does.
+class ReplayOwner::CloseGuard final : public QObject {
+public:
+    CloseGuard(ReplayOwner& owner, QWidget* window) : QObject(window), owner_(owner), window_(window) {
+        // Gone (once its destruction has finished), it may leave the player
+        // nothing to play into.
+        connect(window, &QObject::destroyed, &owner_.guards_, [&owner = owner_] {
+            QTimer::singleShot(0, &owner.guards_, [&owner] {
+                if (owner.control_ && owner.control_->onChange) owner.control_->onChange();
+            });
+        });
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != window_ || event->type() != QEvent::Close || !owner_.control_) return false;
+        Replay& control = *owner_.control_;
+        const std::vector<DeviceOps*> open = control.ReplayDeviceWindowList();
+        if (!control.Playing() || open.size() != 1 || owner_.WidgetOf(open[0]) != window_) return false;
+        const platform::Answer a = platform::Prompts::Instance().Ask(
+            "The logs are being replayed. Closing the last replay window stops the replay. Close it?",
+            platform::Buttons::YesNo, "WARNING", platform::Icon::Question, platform::Answer::No);
+        if (a != platform::Answer::Yes) {
+            event->ignore();
+            return true;
+        }
+        control.Stop_Click();
+        return false;
+    }
+
+private:
+    ReplayOwner& owner_;
+    QWidget* window_;
+};
+
 DeviceOps* ReplayOwner::MakeReplayWindow() {
     ReplayWindowMade made = make_(host_);
     widgets_[made.ops] = made.widget;
+    made.widget->installEventFilter(new CloseGuard(*this, made.widget));
     return made.ops;
 }
 

@@ -58,6 +58,8 @@ private:
     QGroupBox* frame2_ = nullptr;
     QListWidget* list_ = nullptr;
     QProgressBar* progress_ = nullptr;
+    QPushButton* add_ = nullptr;
+    QPushButton* files_ = nullptr;
     QPushButton* play_ = nullptr;
     QPushButton* stop_ = nullptr;
     QPushButton* back_ = nullptr;
@@ -97,7 +99,9 @@ public:
     QWidget* WidgetOf(DeviceOps* window) const;
 
 private:
+    class CloseGuard;
     QWidget* main_window_;
+    QObject guards_;  // context of the guards' connections: gone with the owner
     ReplayHost host_;
     MakeWindow make_;
     Replay::Report report_;

@@ -3,6 +3,7 @@
 // conversion of each field it reads, and what it does.
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
@@ -289,7 +290,14 @@ void CommandPanel::ExecuteLine(const std::string& line, int line_number) {
         line_number > 0 ? "Script line " + std::to_string(line_number) + " \"" + line + "\"" : "Script command \"" + line + "\"";
     const size_t p = line.find('>');
     if (p == std::string::npos) {
-        if (!line.empty()) Log(where + ": no command word (ExecuteCommand)");
+        if (line.empty()) return;
+        // A word written without its ">" is named, not taken for no word at all.
+        const auto lead =
+            std::find_if(line.begin(), line.end(), [](char c) { return !std::isupper(static_cast<unsigned char>(c)); });
+        const std::string word(line.begin(), lead);
+        const bool known = std::any_of(Words().begin(), Words().end(), [&](const Word& w) { return word == w.word; });
+        Log(where + (known ? ": the command word " + word + " has no \">\" after it (" + word + ">)" : ": no command word") +
+            " (ExecuteCommand)");
         return;
     }
     Args a;

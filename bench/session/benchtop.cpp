@@ -226,11 +226,13 @@ void Benchtop::MakeInstruments() {
         },
         [this](const std::string& text) {
             SystemLogWrite(text);
-            StatusBarMessageOf(kExternControl, text);
+            // Each trial's command fails the same way until a program is
+            // connected: in view the while, not only until the next status.
+            StatusBarNotice(kExternControl, text);
         });
     // A failure it no longer has (a program started since, keys that went,
     // its window closed) leaves the status bar.
-    ext_control_->settled = [this] { WithdrawStatus(kExternControl); };
+    ext_control_->settled = [this] { StatusBarNotice(kExternControl, ""); };
     services_.labsat = labsat_.get();
     services_.external = ext_control_.get();
     ext_control_->sessionUses = [this] {
@@ -391,18 +393,7 @@ void Benchtop::StatusBarMessage(int16_t panel, const std::string& text) {
         ShowPanel2();
         return;
     }
-    panel1_source_.clear();
     panels_[panel - 1]->setText(QString::fromStdString(platform::Cp1252ToUtf8(text)));
-}
-
-void Benchtop::StatusBarMessageOf(const std::string& source, const std::string& text) {
-    StatusBarMessage(1, text);
-    panel1_source_ = source;
-}
-
-void Benchtop::WithdrawStatus(const std::string& source) {
-    if (source.empty() || panel1_source_ != source) return;
-    StatusBarMessage(1, "");
 }
 
 void Benchtop::StatusBarNotice(const std::string& key, const std::string& text) {

@@ -108,10 +108,6 @@ public:
     // Lasting conditions shown in panel 2 before its passing text, until
     // their key comes again with an empty text.
     void StatusBarNotice(const std::string& key, const std::string& text) override;
-    // Panel 1 said on behalf of `source`; WithdrawStatus(source) empties it
-    // once that no longer holds, unless something else has been said since.
-    void StatusBarMessageOf(const std::string& source, const std::string& text);
-    void WithdrawStatus(const std::string& source);
     std::string StatusText(int16_t panel) const;
     bool CheckDirectory(const std::string& path);
     void AddToMenu(const std::string& caption);
@@ -196,9 +192,6 @@ public:
     // Alt+letter from one of its windows: the menu of that letter, opened
     // here as Alt+letter opens it in this window.
     bool MenuKey(const QKeySequence& key) override;
-
-    // How the help page is opened (the desktop's browser by default).
-    void SetHelpOpener(std::function<bool(const std::string& file)> opener) { help_opener_ = std::move(opener); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -349,7 +342,6 @@ private:
     bool AskToStopSession(const char* question, const std::string& why);
     void StopSessionBecause(const std::string& why);
     void Hlp_Click();
-    void HelpNotShown(const std::string& file, const std::string& why);
     // The results window, shown beside the device windows; activated only
     // when the user asks for it (from the Window menu).
     void ShowResultsWindow(bool activate = false);
@@ -395,12 +387,13 @@ private:
     QMdiArea* mdi_ = nullptr;
     std::array<QLabel*, 2> panels_{};
     std::string panel2_text_;  // the passing text of panel 2
-    std::string panel1_source_;  // who said panel 1's text ("" when nobody withdraws it)
     std::vector<std::pair<std::string, std::string>> notices_;  // key, text, oldest first
     void ShowPanel2();
     std::map<std::string, QAction*> entries_;
     std::map<std::string, QMenu*> menus_;
     std::vector<QAction*> win1_;
+    // The window whose Alt+letter opened a menu here: Escape goes back to it.
+    QPointer<QWidget> menu_opened_from_;
     int16_t window_menu_count_ = 0;
     QAction* results_separator_ = nullptr;
     QAction* results_entry_ = nullptr;  // "ResultsWindow", after the device windows
@@ -408,12 +401,12 @@ private:
     QPointer<Coords> coords_;
     QPointer<Results> results_;
     QPointer<frmAbout> about_;
+    QPointer<HelpWindow> help_;
     QPointer<TaskMonitor> task_monitor_;
     QPointer<sim::SimWindow> sim_window_;
     // Cleared when a window goes, whoever closes it.
     std::array<QWidget*, DeviceSlots> nmea_widgets_{}, debug_widgets_{};
     std::map<QWidget*, DeviceOps*> ops_of_;  // every device window made, extra ones too
-    std::function<bool(const std::string&)> help_opener_;
     bool unloaded_ = false;
     bool shown_once_ = false;
 };

@@ -4,20 +4,25 @@
 #include "bench/session/benchtop.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QProcess>
 #include <QShortcut>
+#include <QTimer>
 
 #include "bench/devices/system_log.h"
 #include "bench/session/dialog_prompts.h"
 #include "bench/session/results_window.h"
+#include "bench/session/small_dialogs.h"
 #include "platform/core/paths.h"
 #include "platform/ui/prompts.h"
+
+#include <utility>
 
 namespace bench {
 
@@ -69,7 +74,7 @@ void Benchtop::BuildMenus() {
 
     // --- Option ---
     QMenu* opt = AddMenu(nullptr, "opt", "&Option");
-    on(AddEntry(opt, "NewW", "&New Nmea  Window"), "NewW_Click", [this] { NewW_Click(); });
+    on(AddEntry(opt, "NewW", "&New Nmea Window"), "NewW_Click", [this] { NewW_Click(); });
     AddEntry(opt, "NewDebugWin", "New Debug &Window");
     on(AddEntry(opt, "CommPanel", "&Command Panel"), "CommPanel_Click", [this] {
         if (windows_.showScriptPanel) windows_.showScriptPanel(); else NotAvailable("Command Panel");
@@ -214,6 +219,42 @@ void Benchtop::BuildMenus() {
     AddMenuBarKey();
 }
 
+namespace {
+
+// A menu opened here by Alt+letter in another window of the bench: Escape
+// closes it and gives the keys back to that window, which a window manager
+// would leave with this one. Any other end of the menu (an entry chosen, a
+// click elsewhere) forgets that window.
+class MenuEscape final : public QObject {
+public:
+    MenuEscape(QMenuBar* bar, QPointer<QWidget>& from) : QObject(bar), bar_(bar), from_(from) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* menu = qobject_cast<QMenu*>(watched);
+        if (!menu || !bar_->actions().contains(menu->menuAction())) return false;
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+            static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier && from_) {
+            // Once the menu has closed (it leaves the menu bar holding the keys).
+            QTimer::singleShot(0, bar_, [from = std::exchange(from_, nullptr)] {
+                if (!from || !from->isVisible() || QApplication::activePopupWidget()) return;
+                from->raise();
+                from->activateWindow();
+            });
+        } else if (event->type() == QEvent::Hide) {
+            // Left or Right opens the next menu as this one hides.
+            QTimer::singleShot(0, bar_, [this] {
+                if (!QApplication::activePopupWidget()) from_ = nullptr;
+            });
+        }
+        return false;
+    }
+
+private:
+    QMenuBar* bar_;
+    QPointer<QWidget>& from_;
+};
+
+}  // namespace
+
 // F10 opens the first menu, as on every desktop; Alt and Alt+letter are the
 // menu bar's own.
 void Benchtop::AddMenuBarKey() {
@@ -228,16 +269,21 @@ void Benchtop::AddMenuBarKey() {
             }
         }
     });
+    auto* escape = new MenuEscape(menuBar(), menu_opened_from_);
+    for (QAction* a : menuBar()->actions())
+        if (a->menu()) a->menu()->installEventFilter(escape);
 }
 
 bool Benchtop::MenuKey(const QKeySequence& key) {
     for (QAction* a : menuBar()->actions()) {
         if (!a->isVisible() || !a->isEnabled() || QKeySequence::mnemonic(a->text()) != key) continue;
+        QWidget* from = QApplication::activeWindow();
         raise();
         activateWindow();
-        if (a->menu())
+        if (a->menu()) {
+            menu_opened_from_ = from != this ? from : nullptr;
             menuBar()->setActiveAction(a);
-        else
+        } else
             a->trigger();  // a menu-bar entry that is a command
         return true;
     }
@@ -301,39 +347,11 @@ void Benchtop::AboutSW_Click() {
 
 void Benchtop::Hlp_Click() {
     // The page goes with the program; a copy in the program folder wins.
-    std::string file = help_file_;
-    if (!QFileInfo(QString::fromStdString(file)).isFile())
-        file = platform::JoinPath(QCoreApplication::applicationDirPath().toStdString(),
-                                  QFileInfo(QString::fromStdString(help_file_)).fileName().toStdString());
-    if (!QFileInfo(QString::fromStdString(file)).isFile()) {
-        HelpNotShown(help_file_, "The help file was not found");
-        return;
-    }
-    if (help_opener_) {
-        if (!help_opener_(file)) HelpNotShown(file, "No browser could be started to show the help file");
-        return;
-    }
-    // The desktop's opener is watched to its end: it may start and then find
-    // no browser, which the user would otherwise never learn.
-    auto* opener = new QProcess(this);
-    connect(opener, &QProcess::errorOccurred, this, [this, opener, file](QProcess::ProcessError error) {
-        if (error != QProcess::FailedToStart) return;
-        HelpNotShown(file, "No browser could be started to show the help file");
-        opener->deleteLater();
-    });
-    connect(opener, &QProcess::finished, this, [this, opener, file](int code, QProcess::ExitStatus status) {
-        if (status != QProcess::NormalExit || code != 0)
-            HelpNotShown(file, "No browser could be started to show the help file");
-        opener->deleteLater();
-    });
-    opener->start("xdg-open", {QString::fromStdString(file)});
-}
-
-void Benchtop::HelpNotShown(const std::string& file, const std::string& why) {
-    const std::string text = why + ":\n" + file;
-    StatusBarMessage(1, "Help not available");
-    SystemLogWrite("Help not available: " + why + ": " + file);
-    platform::Prompts::Instance().Inform(text, "Help", platform::Icon::Warning);
+    if (!help_) help_ = new HelpWindow(this);
+    help_->ShowPage(help_file_);
+    help_->show();
+    help_->raise();
+    help_->activateWindow();
 }
 
 }  // namespace bench

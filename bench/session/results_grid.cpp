@@ -51,6 +51,9 @@ void ResultsGrid::Reset(bool tell_cleared) {
 void ResultsGrid::UpdateCell(int16_t trial, int16_t slot, double value) {
     if (trial < 1 || slot < 0 || slot > 3) return;
     EnsureRow(trial + 3);
+    // Its row is numbered: the engine labels a trial's row when the trial
+    // before it ends, which leaves the first trial's without a number.
+    if (rows_[trial + 3][0].empty()) rows_[trial + 3][0] = std::to_string(trial);
     rows_[trial + 3][slot + 1] = platform::NumberToText(value);
     failed_[trial + 3][slot + 1] = value < 0;
     UpdateTestStatistic(trial, slot, value);

@@ -11,7 +11,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QFileInfo>
+#include <QFontMetrics>
 #include <QPushButton>
+#include <QTextBrowser>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <iterator>
@@ -114,8 +118,8 @@ void NCOSettings::NCOWindowSetPos(int32_t a, int32_t b) { move(a, b); }
 Coords::Coords(QWidget* parent) : platform::BenchWindow(parent) {
     setObjectName(QStringLiteral("Coords"));
     setWindowTitle(QStringLiteral("Antenna Position"));
-    auto* label3 = new QLabel(QStringLiteral("Insert antenna position and click to validate values.If you don't "
-                                             "validate will be considered the mean Latitude and longitude values. "),
+    auto* label3 = new QLabel(QStringLiteral("Insert antenna position and click to validate values. If you don't "
+                                             "validate, the mean latitude and longitude values will be considered."),
                               this);
     label3->setObjectName(QStringLiteral("Label3"));
     label3->setWordWrap(true);
@@ -267,6 +271,35 @@ frmAbout::frmAbout(ProgramVersion version, QWidget* parent) : QDialog(parent) {
     top->addWidget(lblVersion_, 0, Qt::AlignHCenter);
     top->addWidget(ok, 0, Qt::AlignRight);
     setMinimumWidth(300);
+}
+
+// ---- Help -----------------------------------------------------------------
+
+HelpWindow::HelpWindow(QWidget* parent) : platform::BenchWindow(parent) {
+    setObjectName(QStringLiteral("Help"));
+    setWindowTitle(QStringLiteral("Help"));
+    browser_ = new QTextBrowser(this);
+    browser_->setObjectName(QStringLiteral("HelpBrowser"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(browser_);
+}
+
+void HelpWindow::ShowPage(const std::string& file) {
+    const QString local = QString::fromStdString(file);
+    const QUrl page = QFileInfo(local).isFile() ? QUrl::fromLocalFile(local) : QUrl(QStringLiteral("qrc:/help/fixbench.html"));
+    // Read afresh, even when it is the page already shown (it may have changed).
+    browser_->setSource(page);
+    browser_->reload();
+    const QString title = browser_->documentTitle();
+    setWindowTitle(title.isEmpty() ? QStringLiteral("Help") : title);
+}
+
+QSize HelpWindow::ContentSize() const {
+    // Lines of the page's width (48 em) with room for the margins, and a
+    // screenful of them.
+    const QFontMetrics fm(browser_->font());
+    return {fm.horizontalAdvance(QString(52, QLatin1Char('M'))), 40 * fm.lineSpacing()};
 }
 
 }  // namespace bench

@@ -1,7 +1,7 @@
 #pragma once
-// The four small windows of the bench: the NCO range settings of one device
-// slot, the reference antenna coordinates, the task monitor and the about
-// box. Each is created once by its owner and kept.
+// The small windows of the bench: the NCO range settings of one device
+// slot, the reference antenna coordinates, the task monitor, the about box
+// and the help page. Each is created once by its owner and kept.
 //
 // Object names: every control carries its design name; a member of a
 // control array carries the name, "_" and its index ("Text1_3",
@@ -20,6 +20,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QTextBrowser;
 
 namespace bench {
 
@@ -109,6 +110,21 @@ protected:
 
 private:
     int16_t counter_ = 0;
+};
+
+// "Help": the bench's page, read by the program itself so that it opens on
+// every machine, browser or not. "HelpBrowser" shows it.
+class HelpWindow : public platform::BenchWindow {
+    Q_OBJECT
+public:
+    explicit HelpWindow(QWidget* parent = nullptr);
+    // `file` when there is one (a page the site put in the program folder),
+    // else the page built into the program.
+    void ShowPage(const std::string& file);
+    QSize ContentSize() const override;
+
+private:
+    QTextBrowser* browser_ = nullptr;
 };
 
 struct ProgramVersion {

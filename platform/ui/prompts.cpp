@@ -93,6 +93,45 @@ void KeepOnTop(QWidget& box) {
     box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
 }
 
+// Where the keys go back to once a box or dialog is answered: the control
+// that had them, in its window. A closing dialog hands the keys to its
+// parent window, or (as a window manager sees it) to the main window or to
+// nothing: whatever box follows, they come back here.
+struct KeysHome {
+    QPointer<QWidget> window;
+    QPointer<QWidget> control;
+};
+
+// The home of a dialog just answered, while its caller goes on without the
+// event loop having run: a box it raises then (the index question after a
+// log is picked) belongs to the same window, where the activation asked
+// for has not arrived yet.
+KeysHome& Answered() {
+    static KeysHome home;
+    return home;
+}
+
+// The keys' home for a box or dialog over `owner` (none: the window in use).
+KeysHome HomeOfKeys(QWidget* owner) {
+    if (!owner && Answered().window && Answered().window->isVisible()) return Answered();
+    KeysHome home;
+    home.window = owner ? owner->window() : BoxOwner();
+    if (!home.window) return home;
+    home.control = home.window->focusWidget();
+    if (QWidget* focus = QApplication::focusWidget(); focus && focus->window() == home.window) home.control = focus;
+    return home;
+}
+
+void GiveKeysBack(const KeysHome& home) {
+    if (!home.window || !home.window->isVisible()) return;
+    home.window->raise();
+    home.window->activateWindow();
+    if (home.control && home.control->isVisible() && home.control->isEnabled())
+        home.control->setFocus(Qt::OtherFocusReason);
+    Answered() = home;
+    QTimer::singleShot(0, qApp, [] { Answered() = KeysHome{}; });
+}
+
 }  // namespace
 
 Prompts& Prompts::Instance() {
@@ -136,7 +175,8 @@ Answer Prompts::Ask(std::string_view text, Buttons buttons, std::string_view tit
         answers_.pop_front();
         return a;
     }
-    QMessageBox box(ToQt(icon), Q(title), Q(text), QMessageBox::NoButton, BoxOwner());
+    const KeysHome home = HomeOfKeys(nullptr);
+    QMessageBox box(ToQt(icon), Q(title), Q(text), QMessageBox::NoButton, home.window ? home.window.data() : BoxOwner());
     KeepOnTop(box);
     switch (buttons) {
         case Buttons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
@@ -153,7 +193,9 @@ Answer Prompts::Ask(std::string_view text, Buttons buttons, std::string_view tit
         for (const auto& [answer, button] : kButtons)
             if (answer == *enter && box.button(button)) box.setDefaultButton(button);
     }
-    switch (box.exec()) {
+    const int answer = box.exec();
+    GiveKeysBack(home);
+    switch (answer) {
         case QMessageBox::Yes: return Answer::Yes;
         case QMessageBox::No: return Answer::No;
         case QMessageBox::Cancel: return Answer::Cancel;
@@ -174,9 +216,12 @@ void Prompts::Inform(std::string_view text, std::string_view title, Icon icon) {
         Note("Message", title, text);  // nothing to answer: the queue is left for questions
         return;
     }
-    auto* box = new QMessageBox(ToQt(icon), Q(title), Q(text), QMessageBox::Ok, BoxOwner());
+    const KeysHome home = HomeOfKeys(nullptr);
+    auto* box =
+        new QMessageBox(ToQt(icon), Q(title), Q(text), QMessageBox::Ok, home.window ? home.window.data() : BoxOwner());
     box->setAttribute(Qt::WA_DeleteOnClose);
     KeepOnTop(*box);
+    QObject::connect(box, &QDialog::finished, box, [home] { GiveKeysBack(home); });
     box->open();
 }
 
@@ -190,7 +235,10 @@ std::string Prompts::AskText(std::string_view prompt, std::string_view title) {
     }
     bool ok = false;
     WatchBlockedWindows();
-    const QString text = QInputDialog::getText(BoxOwner(), Q(title), Q(prompt), QLineEdit::Normal, QString(), &ok);
+    const KeysHome home = HomeOfKeys(nullptr);
+    const QString text = QInputDialog::getText(home.window ? home.window.data() : BoxOwner(), Q(title), Q(prompt),
+                                               QLineEdit::Normal, QString(), &ok);
+    GiveKeysBack(home);
     return ok ? text.toStdString() : std::string();
 }
 
@@ -250,22 +298,14 @@ std::vector<std::string> Prompts::PickFiles(std::string_view kind, std::string_v
         Note(kind, title, start);
         names = NextFiles();
     } else {
-        std::unique_ptr<QFileDialog> d = MakeFileDialog(title, start, filter, save, many, owner);
-        // The window the dialog is for, and the control there that the keys
-        // go back to (Qt would give them to the dialog's parent window,
-        // which may be another than the one being worked in).
-        const QPointer<QWidget> window = d->parentWidget();
-        QPointer<QWidget> had = window ? window->focusWidget() : nullptr;
-        if (QWidget* focus = QApplication::focusWidget(); focus && window && focus->window() == window) had = focus;
+        const KeysHome home = HomeOfKeys(owner);
+        std::unique_ptr<QFileDialog> d =
+            MakeFileDialog(title, start, filter, save, many, home.window ? home.window.data() : owner);
         WatchBlockedWindows();
         if (d->exec() == QDialog::Accepted)
             for (const QString& f : d->selectedFiles()) names.push_back(f.toStdString());
         d.reset();
-        if (window && window->isVisible()) {
-            window->raise();
-            window->activateWindow();
-            if (had && had->isVisible() && had->isEnabled()) had->setFocus(Qt::OtherFocusReason);
-        }
+        GiveKeysBack(home);
     }
     if (save)
         for (std::string& n : names) n = WithFilterExtension(std::move(n), filter);

@@ -13,6 +13,7 @@
 
 #include "bench/instruments/ext_control.h"
 #include "bench/instruments/ext_control_window.h"
+#include "tests/session/benchtop_fixture.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/qt_app.h"
 
@@ -248,6 +249,37 @@ TEST(ExtControlWindow, TheMenuToggleUnloadsTheWindowSoTheNextUseStartsAfresh) {
     EXPECT_EQ(owner.Control().ProgramId(), 0);
     EXPECT_EQ(owner.Control().ProgramPath(), "");
     EXPECT_EQ(reports.back(), "Extern Control: no program started; command 520 not sent");
+}
+
+// Ticked with no program connected: every trial's command fails, and the
+// status bar says so through the whole session, not only until the next
+// "Testing Ongoing".
+using ExternControlInASession = benchtop_test::BenchtopTest;
+
+TEST_F(ExternControlInASession, AFailureStaysInTheStatusBarWhileItHolds) {
+    bench::SystemConfig c = Config({0});
+    AddColdTest(c, 0, 3, 0, 0);
+    SetUpDevices(c);
+    ASSERT_EQ(factory.made.size(), 1u);
+    factory.made[0]->fix_delay_ms = 100;
+    Trigger("ExtCtr");
+    ASSERT_NE(top->ExternalControl().Window(), nullptr);
+    const std::string failure = "Extern Control: keys not sent: no program started (Connect first)";
+    Trigger("exectest");
+    ASSERT_TRUE(top->SessionRunning());
+    std::vector<std::string> hidden;  // what the status bar showed instead, once the failure was said
+    bool said = false;
+    EXPECT_TRUE(test::WaitFor([&] {
+        const std::string shown = top->StatusText(1) + " / " + top->StatusText(2);
+        said = said || shown.find(failure) != std::string::npos;
+        if (said && shown.find(failure) == std::string::npos) hidden.push_back(shown);
+        return !top->SessionRunning();
+    }, 30000)) << "the session did not end";
+    EXPECT_TRUE(said) << "the failure was never shown";
+    EXPECT_TRUE(hidden.empty()) << "the failure gave way to \"" << hidden.front() << "\"";
+    // Cleared, Extern Control has nothing more to fail: it leaves the bar.
+    Trigger("ExtCtr");
+    EXPECT_EQ((top->StatusText(1) + top->StatusText(2)).find(failure), std::string::npos);
 }
 
 }  // namespace

@@ -211,15 +211,13 @@ TEST_F(ReplayWindowTest, TwoLogsPlayTogetherIntoDeviceWindowsThatDecodeThem) {
     // Side by side in one row.
     EXPECT_EQ(comm[1]->DeviceGetTop(), comm[0]->DeviceGetTop());
     EXPECT_EQ(comm[1]->DeviceGetLeft(), comm[0]->DeviceGetWidth());
-    // The first second of each log: the second log's first record stands for
-    // the time before it began.
+    // The first second of the first log; the second log, which begins
+    // later, shows nothing ahead of the timeline.
     EXPECT_EQ(ConsoleText(comm[0]), Second(a, 0));
-    EXPECT_EQ(ConsoleText(comm[1]), Second(b, 0));
-
-    // 12:00:01 is still before the second log: its first second is not fed again.
-    Click(window, "Forward");
+    EXPECT_EQ(ConsoleText(comm[1]), "");
+    Click(window, "Forward");  // 12:00:01
     EXPECT_EQ(ConsoleText(comm[0]), Second(a, 0) + Second(a, 1));
-    EXPECT_EQ(ConsoleText(comm[1]), Second(b, 0));
+    EXPECT_EQ(ConsoleText(comm[1]), "");
 
     // Seek to 12:00:07: both logs replay that very second, decoded.
     Slider("Slider1")->setValue(8);
@@ -319,8 +317,11 @@ TEST_F(ReplayWindowTest, RemovingALogThenDoneReplaysTheOthersEachByItsOwnIndex) 
     std::vector<std::string> second(recorded[1]->own_calls.begin(), recorded[1]->own_calls.begin() + set_up.size());
     EXPECT_EQ(second, set_up);
 
-    // 10:00:00 is before the third log: its first record; 10:00:03 is its second.
+    // 10:00:00 is before the third log: nothing of it yet; 10:00:02 is its
+    // first record, 10:00:03 its second.
     EXPECT_EQ(ReplayCalls("W0"), (std::vector<std::string>{Replayed(f0, 1, l0.epochs[1].position)}));
+    EXPECT_TRUE(ReplayCalls("W1").empty());
+    Slider("Slider1")->setValue(3);
     EXPECT_EQ(ReplayCalls("W1"),
               (std::vector<std::string>{Replayed(f2, l2.epochs[0].position, l2.epochs[1].position)}));
     Slider("Slider1")->setValue(4);

@@ -106,13 +106,17 @@ TEST(ScriptLanguage, WordsThatChangeTheRunState) {
 TEST(ScriptLanguage, LineSyntax) {
     Rig rig;
     // No ">": no command. Words are whole and case-sensitive; nothing is trimmed.
-    for (const char* line : {"END", "send>X", " SEND>X", "SEND >X", "SENDX>1"}) {
+    for (const char* line : {"END", "send>X", " SEND>X", "SEND >X", "SENDX>1", "MAKEKML", "SENDX"}) {
         rig.P().ExecuteCommand(line);
         EXPECT_TRUE(rig.calls.empty()) << line;
         EXPECT_FALSE(rig.P().State().EndFlag) << line;
     }
-    // Every such line is in the system log, so a typing slip does not pass unseen.
-    EXPECT_EQ(rig.log.lines.size(), 5u);
+    // Every such line is in the system log, so a typing slip does not pass
+    // unseen; a word without its ">" is named.
+    ASSERT_EQ(rig.log.lines.size(), 7u);
+    EXPECT_NE(rig.log.lines[5].find("\"MAKEKML\": the command word MAKEKML has no \">\" after it (MAKEKML>)"),
+              std::string::npos) << rig.log.lines[5];
+    EXPECT_NE(rig.log.lines[6].find("\"SENDX\": no command word"), std::string::npos) << rig.log.lines[6];
     // Fields beyond those a word reads are ignored; blanks and quotes belong to the field.
     rig.P().ExecuteCommand("SEND>$PQNVHOT>junk");
     rig.P().ExecuteCommand("SEND> \"text string\"");

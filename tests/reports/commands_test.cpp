@@ -383,8 +383,8 @@ TEST_F(MenuRoad, TheTypedAntennaPositionIsCheckedOnSubmitAndUsedAsTyped) {
     auto* label3 = coords.findChild<QLabel*>("Label3");
     ASSERT_NE(label3, nullptr);
     EXPECT_EQ(label3->text().toStdString(),
-              "Insert antenna position and click to validate values.If you don't validate will be considered the "
-              "mean Latitude and longitude values. ");
+              "Insert antenna position and click to validate values. If you don't validate, the mean latitude and "
+              "longitude values will be considered.");
     std::vector<std::string> labels;
     for (QLabel* l : coords.findChildren<QLabel*>()) labels.push_back(l->text().toStdString());
     for (const char* l : {"Latitude", "Longitude", "Degree", "Minutes"})

@@ -157,6 +157,27 @@ TEST_F(WindowKeys, EnterPressesTheFocusedButtonOfTheCommandPanelAndExecutesItsCo
     EXPECT_EQ(Got("$PQNVHOT"), (std::vector<int>{2, 2})) << "Enter pressed another button too";
 }
 
+// Tab goes through the Command Panel as it is read: row by row, each box of
+// buttons whole, and back to the start.
+TEST_F(WindowKeys, TabGoesThroughTheCommandPanelInReadingOrder) {
+    OpenWithTwoReceivers();
+    QWidget* panel = CommandPanel();
+    ASSERT_NE(panel, nullptr);
+    FocusOn(panel, "Text1");
+    const std::vector<std::string> order = {
+        "CommandList", "Command14", "Command7", "List1",                          // the command line, the script
+        "Command1", "Command5", "Command2", "Command12", "Command4", "Command9",   // Add Load RUN, Insert Save PAUSE
+        "Command13", "Command6", "Command10", "Command3", "Command8",              // Replace Save-As STOP, Remove Execute-Sel
+        "Command16", "Command17", "Command18", "Command19",                       // HOT WARM, COLD FULL-COLD
+        "SendF", "Command15", "Text1"};
+    std::vector<std::string> went;
+    for (size_t i = 0; i < order.size(); ++i) {
+        test::PressKey(Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+        went.push_back(FocusName().toStdString());
+    }
+    EXPECT_EQ(went, order);
+}
+
 TEST_F(WindowKeys, EnterPressesAddAndDoneInTheReplay) {
     OpenWithTwoReceivers();
     QWidget* replay = ReplayControls();
@@ -173,9 +194,14 @@ TEST_F(WindowKeys, EnterPressesAddAndDoneInTheReplay) {
     PressEnter();
     EXPECT_TRUE(replay->findChild<QGroupBox*>("Frame2")->isVisible()) << "Enter on Done: no player";
     EXPECT_FALSE(replay->findChild<QGroupBox*>("Frame1")->isVisible());
+    // The keys go on to Play: the next Enter plays.
+    EXPECT_EQ(FocusName(), "Play");
+    PressEnter();
+    EXPECT_TRUE(top->LogReplay().Control().Playing()) << "Enter after Done did not play";
+    top->LogReplay().Control().Stop_Click();
 }
 
-TEST_F(WindowKeys, EnterInTheSimulatorsBoxesConnectsToTheHostTyped) {
+TEST_F(WindowKeys, EnterInTheSimulatorsAndExternControlsBoxesConnects) {
     OpenWithTwoReceivers();
     test::FakeSimServer server;
     QWidget* sim = Simulator();
@@ -188,6 +214,16 @@ TEST_F(WindowKeys, EnterInTheSimulatorsBoxesConnectsToTheHostTyped) {
     EXPECT_TRUE(test::WaitFor([&] { return server.Connections() == 1; }, 3000)) << "Enter in the port box: no Connect";
     EXPECT_TRUE(test::WaitFor([&] { return top->Simulator().GetSimConnectionStatus(); }, 3000));
     EXPECT_EQ(top->Simulator().HostBox(), "127.0.0.1");
+
+    // Extern Control's program box: Enter is Connect (here a program that
+    // is not there, which it says).
+    QWidget* ext = ShowByEntry("ExtCtr", [this] { return static_cast<QWidget*>(top->ExternalControl().Window()); });
+    ASSERT_NE(ext, nullptr);
+    FocusOn(ext, "Text1");
+    TypeChars(QString::fromStdString(home->File("no-such-program")));
+    ASSERT_EQ(top->StatusText(2), "");
+    PressEnter();
+    EXPECT_EQ(top->StatusText(2).rfind("Extern Control: ", 0), 0u) << "Enter in the program box: no Connect";
 }
 
 TEST_F(WindowKeys, SpaceTicksAndEnterPressesTheButtonsOfLabSat) {
@@ -231,8 +267,13 @@ TEST_F(WindowKeys, AltLetterOpensTheMainWindowsMenuAndNeverTypesIntoABox) {
     ASSERT_TRUE(test::PressKey(Qt::Key_T, Qt::AltModifier, "t"));
     EXPECT_EQ(QApplication::activePopupWidget(), top->Menu("TestingMenu")) << "Alt+T in the simulator window";
     EXPECT_EQ(host->currentText(), before);
+    // The main window has the keys with its menu, as a window manager gives them.
+    QApplication::setActiveWindow(top.get());
+    // Escape closes the menu and gives the keys back where it was opened.
     test::PressKey(Qt::Key_Escape);
-    test::PressKey(Qt::Key_Escape);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_TRUE(test::WaitFor([&] { return QApplication::activeWindow() == sim; }, 2000)) << "Escape left the keys elsewhere";
+    EXPECT_EQ(FocusName(), "Combo1");
 
     // The command line: a letter no menu has types nothing either.
     QWidget* panel = CommandPanel();
@@ -244,7 +285,14 @@ TEST_F(WindowKeys, AltLetterOpensTheMainWindowsMenuAndNeverTypesIntoABox) {
     EXPECT_EQ(command->currentText(), "SEND>") << "Alt+Q typed into the command line";
     ASSERT_TRUE(test::PressKey(Qt::Key_O, Qt::AltModifier, "o"));
     EXPECT_EQ(QApplication::activePopupWidget(), top->Menu("opt")) << "Alt+O in the command panel";
+    QApplication::setActiveWindow(top.get());
+    // Right goes on to the next menu; Escape still returns to the panel.
+    test::PressKey(Qt::Key_Right);
+    EXPECT_EQ(QApplication::activePopupWidget(), top->Menu("TestingMenu"));
     test::PressKey(Qt::Key_Escape);
+    EXPECT_TRUE(test::WaitFor([&] { return QApplication::activeWindow() == panel; }, 2000)) << "Escape left the keys elsewhere";
+    EXPECT_EQ(FocusName(), "CommandList");
+    EXPECT_EQ(command->currentText(), "SEND>");
 }
 
 TEST_F(WindowKeys, EscapeClosesEveryToolWindowAsItsCloseButtonDoes) {
@@ -310,6 +358,31 @@ TEST_F(WindowKeys, EscapeAsksFirstWhereClosingStopsWhatIsUnderWayAndEnterKeepsIt
     }
     EXPECT_TRUE(replay->isVisible()) << "Enter closed it";
     EXPECT_TRUE(top->LogReplay().Control().Playing()) << "Enter stopped the replay";
+    // Its only device window, by Ctrl+F4: the same question, and Enter keeps it.
+    const std::vector<bench::DeviceOps*> played = top->LogReplay().Control().ReplayDeviceWindowList();
+    ASSERT_EQ(played.size(), 1u);
+    auto* sub = qobject_cast<QMdiSubWindow*>(top->LogReplay().WidgetOf(played[0])->parentWidget());
+    ASSERT_NE(sub, nullptr);
+    top->Workspace()->setActiveSubWindow(sub);
+    keys_test::Focus(top.get());
+    {
+        keys_test::BoxAnswer enter({{Qt::Key_Return, QStringLiteral("\r")}});
+        ASSERT_TRUE(test::PressKey(Qt::Key_F4, Qt::ControlModifier));
+        ASSERT_TRUE(enter.Answered()) << "closing the replay's only window asked nothing";
+        EXPECT_NE(enter.Text().indexOf("stops the replay"), -1) << enter.Text().toStdString();
+    }
+    EXPECT_TRUE(top->LogReplay().IsOpen(played[0])) << "Enter closed it";
+    EXPECT_TRUE(top->LogReplay().Control().Playing()) << "Enter stopped the replay";
+    // Its close button, answered Yes: the window goes, and the replay with it.
+    platform::Prompts::Instance().QueueAnswer(platform::Answer::Yes);
+    ASSERT_TRUE(sub->close());
+    EXPECT_TRUE(test::WaitFor([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // as the event loop does
+        return !top->LogReplay().IsOpen(played[0]);
+    }, 2000));
+    EXPECT_FALSE(top->LogReplay().Control().Playing()) << "playing into no window";
+    EXPECT_TRUE(test::WaitFor([&] { return !replay->findChild<QPushButton*>("Play")->isEnabled(); }, 2000))
+        << "Play offered with no window to play into";
 
     // The external program that a running session sends its commands.
     QAction* ext = top->findChild<QAction*>("ExtCtr");
@@ -390,6 +463,59 @@ TEST_F(WindowKeys, AFileDialogGivesTheKeysBackToTheButtonThatOpenedIt) {
     }
     test::Pump(50);
     EXPECT_EQ(QApplication::activeWindow(), panel);
+    EXPECT_EQ(FocusName(), "Command5");
+}
+
+// The keys a person types into a file dialog: the name, then Enter.
+std::vector<std::pair<int, QString>> NameThenEnter(const std::string& name) {
+    std::vector<std::pair<int, QString>> keys;
+    for (QChar c : QString::fromStdString(name)) keys.emplace_back(0, QString(c));
+    keys.emplace_back(Qt::Key_Return, QStringLiteral("\r"));
+    return keys;
+}
+
+// A file dialog and the box that follows it, each answered by keys in the
+// real dialog: the keys come back to the button that opened the dialog.
+TEST_F(WindowKeys, AFileDialogAndTheBoxAfterItGiveTheKeysBackToTheButtonThatOpenedThem) {
+    OpenWithTwoReceivers();
+    // Log Files Replay's Add: a log without its index, and Enter (Yes) to
+    // "create it?".
+    QWidget* replay = ReplayControls();
+    ASSERT_NE(replay, nullptr);
+    const std::string log = home->File("drive.txt");
+    test::WriteFileBytes(log, replay_test::MakeLog(36000, 3).bytes);
+    ASSERT_TRUE(TabTo("Command3")) << FocusName().toStdString();
+    {
+        keys_test::DialogAnswer name(NameThenEnter(log));
+        keys_test::BoxAnswer yes({{Qt::Key_Return, QStringLiteral("\r")}});
+        PressEnter();
+        ASSERT_TRUE(name.Answered()) << "Enter on Add opened no dialog";
+        ASSERT_TRUE(test::WaitFor([&] { return yes.Answered(); }, 5000)) << "no question about the index";
+        EXPECT_NE(yes.Text().indexOf("Do you want to create it?"), -1) << yes.Text().toStdString();
+        ASSERT_TRUE(test::WaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 5000));
+    }
+    ASSERT_EQ(replay->findChild<QListWidget*>("List1")->count(), 1);
+    EXPECT_TRUE(test::WaitFor([&] { return QApplication::activeWindow() == replay; }, 2000))
+        << "the keys went to " << keys_test::ActiveName();
+    EXPECT_EQ(FocusName(), "Command3");
+
+    // The Command Panel's Load of a file that is no script, and Enter (OK)
+    // on what it says.
+    QWidget* panel = CommandPanel();
+    ASSERT_NE(panel, nullptr);
+    const std::string junk = home->File("junk.txt");
+    test::WriteFileBytes(junk, "no script here\r\n");
+    ASSERT_TRUE(TabTo("Command5")) << FocusName().toStdString();  // Load
+    {
+        keys_test::DialogAnswer name(NameThenEnter(junk));
+        keys_test::BoxAnswer ok({{Qt::Key_Return, QStringLiteral("\r")}});
+        PressEnter();
+        ASSERT_TRUE(name.Answered()) << "Enter on Load opened no dialog";
+        ASSERT_TRUE(test::WaitFor([&] { return ok.Answered(); }, 5000)) << "the refusal was not shown";
+        ASSERT_TRUE(test::WaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 5000));
+    }
+    EXPECT_TRUE(test::WaitFor([&] { return QApplication::activeWindow() == panel; }, 2000))
+        << "the keys went to " << keys_test::ActiveName();
     EXPECT_EQ(FocusName(), "Command5");
 }
 

@@ -1,11 +1,12 @@
 // The main window's own windows as a person meets them: owned windows that
 // stay above the main window, the results grid that appears with the first
-// test, a Start that refuses to run without a receiver, and Help that says
-// why it shows nothing.
+// test, a Start that refuses to run without a receiver, and Help in a window
+// of its own.
 #include <QApplication>
 #include <QFontMetrics>
 #include <QScreen>
 #include <QTableWidget>
+#include <QTextBrowser>
 #include <QWindow>
 
 #include <memory>
@@ -14,6 +15,7 @@
 #include "bench/instruments/command_panel_window.h"
 #include "bench/instruments/sim_window.h"
 #include "bench/session/results_window.h"
+#include "bench/session/small_dialogs.h"
 #include "tests/session/benchtop_fixture.h"
 
 namespace benchtop_test {
@@ -153,32 +155,30 @@ TEST_F(BenchtopTest, StartWithNoDeviceEnabledIsRefusedWithAWarning) {
     }
 }
 
-TEST_F(BenchtopTest, HelpSaysWhyNothingIsShown) {
+// ? > Help shows the bench's page in a window of its own, on a machine with
+// no browser as on any; a page put in the program folder is shown instead.
+TEST_F(BenchtopTest, HelpShowsTheBenchsPageInAWindowOfItsOwn) {
     Open();
-    std::vector<std::string> opened;
-    bool browser = false;
-    top->SetHelpOpener([&](const std::string& f) {
-        opened.push_back(f);
-        return browser;
-    });
     TakeAsked();
     Trigger("Hlp");
-    EXPECT_TRUE(opened.empty());
-    std::vector<std::string> asked = TakeAsked();
-    ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(asked[0], "Help: The help file was not found:\n" + top->HelpFile());
+    auto* help = top->findChild<bench::HelpWindow*>();
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->isVisible());
+    ExpectOwnedByMainWindow(help, *top, "help");
+    auto* page = help->findChild<QTextBrowser*>("HelpBrowser");
+    ASSERT_NE(page, nullptr);
+    const std::string text = page->toPlainText().toStdString();
+    for (const char* topic : {"Option", "Testing", "Config.dat", "ComPorts.txt", "SystemLogs", "navsift"})
+        EXPECT_NE(text.find(topic), std::string::npos) << topic;
+    EXPECT_TRUE(TakeAsked().empty()) << "nothing to say: the page is shown";
+    EXPECT_NE(top->StatusText(1), "Help not available");
 
-    test::WriteFileBytes(home->File("fixbench.html"), "<html></html>");
+    help->close();
+    test::WriteFileBytes(home->File("fixbench.html"), "<html><body><p>Roof antenna: port 7</p></body></html>");
     Trigger("Hlp");
-    EXPECT_EQ(opened, (std::vector<std::string>{home->File("fixbench.html")}));
-    asked = TakeAsked();
-    ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(asked[0], "Help: No browser could be started to show the help file:\n" + home->File("fixbench.html"));
-    EXPECT_TRUE(LogHas("Help not available"));
-
-    browser = true;
-    Trigger("Hlp");
-    EXPECT_TRUE(TakeAsked().empty()) << "a browser showed the page: nothing to say";
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_EQ(top->findChildren<bench::HelpWindow*>().size(), 1) << "one help window, kept";
+    EXPECT_EQ(page->toPlainText().toStdString(), "Roof antenna: port 7");
 }
 
 }  // namespace benchtop_test

@@ -142,13 +142,13 @@ TEST_F(SessionNotices, AnExternControlFailureGoesOnceItNoLongerHolds) {
     path->setText(QString::fromStdString(missing));
     connect->click();
     const std::string failed = "Extern Control: the program was not started: not an executable file: " + missing;
-    ASSERT_EQ(Panel1(), failed);
+    ASSERT_EQ(top->StatusText(2), failed);
     EXPECT_NE(SystemLog().find(failed), std::string::npos);
 
     // A program that starts: the failure no longer holds.
     path->setText(QStringLiteral("/bin/sleep 30"));
     connect->click();
-    EXPECT_EQ(Panel1(), "") << "the failure stays after the program started";
+    EXPECT_EQ(top->StatusText(2), "") << "the failure stays after the program started";
     const QString label = ext->findChild<QWidget*>("Label1")->property("text").toString();
     const long long pid = label.section(':', 1).trimmed().toLongLong();
     ASSERT_GT(pid, 0) << label.toStdString();
@@ -157,17 +157,17 @@ TEST_F(SessionNotices, AnExternControlFailureGoesOnceItNoLongerHolds) {
     // Failed again, then the window closed: nothing is under way any more.
     path->setText(QString::fromStdString(missing));
     connect->click();
-    ASSERT_EQ(Panel1(), failed);
+    ASSERT_EQ(top->StatusText(2), failed);
     ext->close();
     ASSERT_TRUE(test::WaitFor([&] { return top->findChild<QWidget*>("ExtControl") == nullptr; }, 3000));
-    EXPECT_EQ(Panel1(), "") << "the failure stays after its window was closed";
+    EXPECT_EQ(top->StatusText(2), "") << "the failure stays after its window was closed";
     EXPECT_FALSE(entry->isChecked());
 
     // What others say is theirs: a later Extern Control has nothing to take back.
-    top->StatusBarMessage(1, "Next Test");
+    top->StatusBarMessage(2, "Next Test");
     entry->trigger();
     entry->trigger();
-    EXPECT_EQ(Panel1(), "Next Test");
+    EXPECT_EQ(top->StatusText(2), "Next Test");
 }
 
 }  // namespace

@@ -78,7 +78,8 @@ TEST(EngineSession, ColdThreeTrialsRunsRestartCollectWaitAndEndsTheSession) {
                                                          "5\t% 3\t" + d.fix_gga}));
     EXPECT_EQ(h.grid.Cell(4, 1), "5");
     EXPECT_EQ(h.grid.Cell(6, 1), "5");
-    EXPECT_EQ(h.grid.Cell(5, 0), "2");
+    for (int trial = 1; trial <= 3; ++trial)
+        EXPECT_EQ(h.grid.Cell(trial + 3, 0), std::to_string(trial)) << "every trial's row is numbered";
     EXPECT_EQ(h.grid.Cell(0, 1), "5");
     EXPECT_EQ(h.grid.Caption(), "Results: n. 3 of 3");
     EXPECT_TRUE(h.status.Shown(1, "COLD Test Initialization"));

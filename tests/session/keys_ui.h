@@ -23,6 +23,11 @@ inline QString FocusName() {
     return w ? w->objectName() : QStringLiteral("(nothing)");
 }
 
+inline std::string ActiveName() {
+    QWidget* w = QApplication::activeWindow();
+    return w ? w->objectName().toStdString() : "(nothing)";
+}
+
 // Tab, as often as it takes, until the control named `name` has the focus
 // (false when it never gets it).
 inline bool TabTo(const QString& name, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
@@ -103,9 +108,11 @@ private:
         text_ = box->text();
         answered_ = true;
         test::Pump(50);
+        const QPointer<QMessageBox> held(box);
         for (const auto& [key, text] : keys_) test::PressKey(key, Qt::NoModifier, text);
+        if (!held) return;  // closed, and gone with it (a box nobody waits on)
         // Keys that leave it open fail, rather than hang.
-        QTimer::singleShot(3000, box, [box = QPointer<QMessageBox>(box)] {
+        QTimer::singleShot(3000, held.data(), [box = held] {
             if (!box || !box->isVisible()) return;
             ADD_FAILURE() << "the keys left the box open";
             box->done(QMessageBox::Cancel);
@@ -150,8 +157,10 @@ private:
         title_ = dialog->windowTitle();
         answered_ = true;
         test::Pump(50);
+        const QPointer<QDialog> held(dialog);
         for (const auto& [key, text] : keys_) test::PressKey(key, Qt::NoModifier, text);
-        QTimer::singleShot(3000, dialog, [dialog = QPointer<QDialog>(dialog)] {
+        if (!held) return;
+        QTimer::singleShot(3000, held.data(), [dialog = held] {
             if (!dialog || !dialog->isVisible()) return;
             ADD_FAILURE() << "the keys left the dialog open";
             dialog->reject();
