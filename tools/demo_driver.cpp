@@ -198,8 +198,8 @@ int main() {
             double ttff = 0;
             if (!platform::TryReadStrict(ttff_text, ttff)) continue;
             ++measured;
-            if (k < restarts.size() && restarts[k].fix_ms >= 0) {
-                const double real = (restarts[k].fix_ms - restarts[k].startup_ms) / 1000.0;
+            if (k < restarts.size() && restarts[k].WrittenTtff() >= 0) {
+                const double real = restarts[k].WrittenTtff();
                 const double error_ms = (ttff - real) * 1000.0;
                 close += std::fabs(error_ms) <= 50.0;
                 std::printf("%-6s %5zu %10s %16.3f %12.0f\n", kNames[s], k + 1, ttff_text.c_str(), real, error_ms);
