@@ -240,6 +240,7 @@ ReceiverProcess::ReceiverProcess(ThreadedReceiver::Plan plan, std::vector<int> f
         const int m = ::fcntl(master_, F_DUPFD, 1000);
         const int c = ::fcntl(sv[1], F_DUPFD, m + 1);
         ::close_range(3, static_cast<unsigned>(m - 1), 0);
+        if (c > m + 1) ::close_range(static_cast<unsigned>(m + 1), static_cast<unsigned>(c - 1), 0);
         ::close_range(static_cast<unsigned>(c + 1), ~0U, 0);
         bool hold = false;
         size_t restarts = 0;
