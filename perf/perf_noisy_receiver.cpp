@@ -210,12 +210,12 @@ Figures RunBench(const std::string& noise) {
                 return steady->IsTestCompleted();
             },
             5000);
-        if (!done || healthy.FixSentMs() < 0) {
+        if (!done || healthy.WrittenTtff() < 0) {
             std::printf("trial %d: no fix timed (%s)\n", i + 1, steady->State().Console.Status->PanelText(1).c_str());
             f.worst_ms = 1e9;
             continue;
         }
-        const double truth_ms = static_cast<double>(healthy.FixSentMs() - healthy.StartupSentMs());
+        const double truth_ms = healthy.WrittenTtff() * 1000.0;
         const double err = std::fabs(steady->GetTTFF() * 1000.0 - truth_ms);
         f.worst_ms = std::max(f.worst_ms, err);
         f.sum_ms += err;

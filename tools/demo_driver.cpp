@@ -38,6 +38,9 @@ namespace {
 constexpr int kTrials = 3;
 constexpr int kSessionTimeoutMs = 120000;
 constexpr int kKmlTimeoutMs = 15000;
+// What a busy machine may add to a measured time (a reader woken late):
+// the tests' allowance; the accuracy itself is perf_ttff's figure.
+constexpr double kCloseMs = test::kRealClockMargin * 1000.0;
 // Receiver k's fix delays, trial by trial (milliseconds).
 const std::vector<int> kDelays[2] = {{1800, 2600, 1400}, {2300, 1200, 3100}};
 const char* const kNames[2] = {"RCV1", "RCV2"};
@@ -202,10 +205,10 @@ int main() {
             double ttff = 0;
             if (!platform::TryReadStrict(ttff_text, ttff)) continue;
             ++measured;
-            if (k < restarts.size() && restarts[k].fix_ms >= 0) {
-                const double real = (restarts[k].fix_ms - restarts[k].startup_ms) / 1000.0;
+            if (k < restarts.size() && restarts[k].WrittenTtff() >= 0) {
+                const double real = restarts[k].WrittenTtff();
                 const double error_ms = (ttff - real) * 1000.0;
-                close += std::fabs(error_ms) <= 50.0;
+                close += std::fabs(error_ms) <= kCloseMs;
                 std::printf("%-6s %5zu %10s %16.3f %12.0f\n", kNames[s], k + 1, ttff_text.c_str(), real, error_ms);
             } else {
                 std::printf("%-6s %5zu %10s %16s %12s\n", kNames[s], k + 1, ttff_text.c_str(), "-", "-");
@@ -236,6 +239,6 @@ int main() {
     if (measured != 2 * kTrials) return Fail(std::to_string(measured) + " of " + std::to_string(2 * kTrials) + " trials have a result line");
     if (!kml_made) return Fail("navsift made no KML (is it on the PATH?)");
     if (reports_made != 2) return Fail("the session end made " + std::to_string(reports_made) + " of 2 report workbooks");
-    std::printf("\n%d of %d trials measured within 50 ms of the receiver's own timing.\n", close, measured);
+    std::printf("\n%d of %d trials measured within %.0f ms of the receiver's own timing.\n", close, measured, kCloseMs);
     return close == measured ? 0 : 1;
 }

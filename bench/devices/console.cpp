@@ -244,6 +244,18 @@ void ConsoleTriggerCapture(DeviceState& dev) {
     c.FirstShown = c.Current;
 }
 
+void NotePortReaderPriority() {
+    static bool noted = false;
+    if (noted) return;
+    noted = true;
+    const std::string refusal = platform::RealTimeReadersRefused();
+    if (refusal.empty()) return;
+    SystemLogWrite("Port readers run at normal priority: real-time priority was refused (" + refusal +
+                   "). On a machine busy with other work a TTFF may be off by as long as the system keeps a reader "
+                   "waiting; an rtprio limit of 1 or more (/etc/security/limits.conf) or the CAP_SYS_NICE "
+                   "capability lets them run ahead of that work");
+}
+
 void CommPortOpen(DeviceState& dev) {
     platform::SerialLink* port = dev.Console.Port;
     if (!port) throw platform::BenchError(platform::err::PortNotFound, "Invalid port number");

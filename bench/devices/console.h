@@ -62,6 +62,11 @@ void CommPortClose(DeviceState& dev);
 // Only while the port is closed: settings "<baud>,n,8,1" and the port number.
 void CommPortSetup(DeviceState& dev, int16_t port_number, int32_t baud);
 
+// Writes to the system log, once a run, when the ports' readers cannot have
+// real-time priority here: their stamps, and so the TTFFs, may then be late
+// on a machine busy with other work.
+void NotePortReaderPriority();
+
 // The receive event: reads all waiting input and feeds it to the console,
 // each chunk with the stamp of its arrival. Never throws; receive events are
 // always re-armed.

@@ -24,6 +24,7 @@
 #include <cstdio>
 
 #include "bench/devices/byte_log.h"
+#include "bench/devices/console.h"
 #include "bench/devices/system_log.h"
 #include "bench/instruments/sim_mng.h"
 #include "bench/instruments/sim_script.h"
@@ -351,6 +352,7 @@ void Benchtop::MDIForm_Load() {
         // The bench still runs; its lines go to stderr.
         std::fprintf(stderr, "system log not opened: %s\n", e.what());
     }
+    NotePortReaderPriority();
     Benchtop_FormCfg();
     // Set before the configuration dialog can create a device.
     state_.MaxAcceptableTTFF = 300;

@@ -37,14 +37,20 @@ struct SchedAttr {
 // (the capability or the limit to), it runs at the lowest real-time
 // priority, ahead of ordinary work, as time-keeping readers do; it cannot
 // hog a processor, as it only waits, reads and stamps, and holds back when
-// its queue is full. Otherwise it asks for a short time slice, which lets a
-// scheduler that weighs slices (EEVDF) run it ahead of long-running work at
-// the thread's own priority. Refused or unknown, it reads as any other.
-void AskForPromptWakeUps() {
+// its queue is full. "" when it does, else the system's refusal.
+std::string AskForRealTime() {
     SchedAttr fifo;
     fifo.policy = SCHED_FIFO;
     fifo.priority = 1;
-    if (::syscall(SYS_sched_setattr, 0, &fifo, 0u) == 0) return;
+    if (::syscall(SYS_sched_setattr, 0, &fifo, 0u) == 0) return {};
+    return std::strerror(errno);
+}
+
+// Otherwise it asks for a short time slice, which lets a scheduler that
+// weighs slices (EEVDF) run it ahead of long-running work at the thread's
+// own priority. Refused or unknown, it reads as any other.
+void AskForPromptWakeUps() {
+    if (AskForRealTime().empty()) return;
     SchedAttr attr;
     errno = 0;
     const int nice = ::getpriority(PRIO_PROCESS, 0);
@@ -60,6 +66,16 @@ int64_t SteadyUs() {
 }
 
 }  // namespace
+
+std::string RealTimeReadersRefused() {
+    // Asked on a thread of its own, as a reader asks: the answer may
+    // depend on the thread (a limit, a scheduling group) and the caller's
+    // own priority stays as it is.
+    std::string refusal;
+    std::thread probe([&refusal] { refusal = AskForRealTime(); });
+    probe.join();
+    return refusal;
+}
 
 PortReader::PortReader(int fd, std::function<void()> wake, const Clock& clock, Chunks chunks)
     : fd_(fd), mode_(chunks), wake_(std::move(wake)), clock_(clock) {

@@ -90,4 +90,9 @@ private:
     std::thread thread_;
 };
 
+// "" when the readers that time their chunks can run at real-time priority
+// here; else the system's refusal (they then read at normal priority, and
+// a machine busy with other work may wake them late).
+std::string RealTimeReadersRefused();
+
 }  // namespace platform

@@ -107,9 +107,9 @@ TEST(NoisyReceiver, NoiseIsLoggedWholeShownBoundedAndTheOtherReceiverIsTimed) {
     EXPECT_EQ(LogLinesWith("Device BABBLE: port 41: a line longer than "), 1u) << test::ReadFileBytes(SystemLogPath());
 
     ASSERT_TRUE(test::WaitFor([&] { return wh.IsTestCompleted(); }, 10000)) << wh.State().Console.Status->PanelText(1);
-    const double truth = (healthy.FixSentMs() - healthy.StartupSentMs()) / 1000.0;
-    EXPECT_NEAR(wh.GetTTFF(), truth, test::kRealClockMargin);
-    EXPECT_NEAR(wh.GetTTFF(), 1.5, test::kRealClockMargin);
+    // The receiver's own account: its timer, like the bench, is late on a
+    // busy machine.
+    EXPECT_NEAR(wh.GetTTFF(), healthy.WrittenTtff(), test::kRealClockMargin);
 
     wn.DeviceEndPrimaryLogging();
     EXPECT_TRUE(test::ReadFileBytes(log_path) == noise) << "every byte, in order";

@@ -1,3 +1,4 @@
+#include "bench/devices/console.h"
 #include "bench/devices/device_state.h"
 #include "bench/devices/system_log.h"
 #include "platform/core/error.h"
@@ -142,4 +143,19 @@ TEST(DeviceStateTest, FreshRecordIsClearedWithTheFilterDefaults) {
         for (auto* cell : *row) EXPECT_NE(cell, nullptr);
     EXPECT_FALSE(dev.PrimaryFile.IsOpen());
     EXPECT_FALSE(dev.PortTimeoutEnabled);
+}
+
+// A user without real-time rights is told once, at start, that the ports'
+// readers run at normal priority, and how to give them the rights.
+TEST_F(SystemLogTest, ReadersWithoutRealTimePriorityAreNotedOnce) {
+    ASSERT_TRUE(test::GiveUpRealTimeRights());
+    OpenSystemLog(clock);
+    NotePortReaderPriority();
+    NotePortReaderPriority();
+    const std::string log = Log();
+    const std::string note = "Port readers run at normal priority: real-time priority was refused (";
+    const size_t at = log.find(note);
+    ASSERT_NE(at, std::string::npos) << log;
+    EXPECT_EQ(log.find(note, at + 1), std::string::npos) << "once a run:\n" << log;
+    EXPECT_NE(log.find("rtprio", at), std::string::npos) << "and how to allow it";
 }

@@ -1,7 +1,8 @@
 // A restart test end to end through a real serial port: the bench sends the
 // restart command to an emulated receiver on a pseudo-terminal, recognises
 // its start-up text, and times the first fix of its GGA stream on the real
-// clock.
+// clock. The truth is what the receiver wrote when, never the delay it was
+// given: on a busy machine its timer is late as the bench is.
 #include "bench/devices/console.h"
 #include "bench/devices/dispatch.h"
 #include "bench/devices/nmea.h"
@@ -67,9 +68,7 @@ TEST(TtffEndToEnd, MeasuresTheReceiversFixDelay) {
     ASSERT_TRUE(test::WaitFor([&] { return b.dev.TestCompleted; }, 5000)) << b.dev.Console.Status->PanelText(1);
     EXPECT_EQ(Count(gps.ReceivedLines(), kCold), 1);
     EXPECT_EQ(gps.Restarts(), 1);
-    EXPECT_NEAR(b.dev.TTFF, 0.7, test::kRealClockMargin);
-    double sent = (gps.FixSentMs() - gps.StartupSentMs()) / 1000.0;
-    EXPECT_NEAR(b.dev.TTFF, sent, test::kRealClockMargin);
+    EXPECT_NEAR(b.dev.TTFF, gps.WrittenTtff(), test::kRealClockMargin);
     EXPECT_EQ(b.dev.Console.Status->PanelText(1), "FIX AVAILABLE TTFF: " + platform::NumberToText(b.dev.TTFF) + " s");
     EXPECT_NE(b.dev.FixGGA.find(",1,08,"), std::string::npos) << b.dev.FixGGA;
     ASSERT_EQ(b.host.Versions.size(), 1u);
@@ -84,8 +83,8 @@ TEST(TtffEndToEnd, StartupDelayIsAddedToTheMeasuredTime) {
     b.dev.StartupDelay = 2;
     b.Execute("$PQNVCOLD");
     ASSERT_TRUE(test::WaitFor([&] { return b.dev.TestCompleted; }, 5000));
-    EXPECT_NEAR(b.dev.TTFF, 2.4, test::kRealClockMargin);
-    EXPECT_NEAR(b.dev.EndElapsed, 0.4, test::kRealClockMargin);
+    EXPECT_NEAR(b.dev.EndElapsed, gps.WrittenTtff(), test::kRealClockMargin);
+    EXPECT_DOUBLE_EQ(b.dev.TTFF, b.dev.EndElapsed + 2);
 }
 
 TEST(TtffEndToEnd, UnansweredCommandIsRepeatedUntilTheReceiverRestarts) {
@@ -98,7 +97,7 @@ TEST(TtffEndToEnd, UnansweredCommandIsRepeatedUntilTheReceiverRestarts) {
     EXPECT_EQ(Count(gps.ReceivedLines(), kCold), 3);
     EXPECT_EQ(b.dev.Failures, 2);
     EXPECT_TRUE(b.host.Disabled.empty());
-    EXPECT_NEAR(b.dev.TTFF, 0.3, test::kRealClockMargin) << "timed from the restart the repeat brought";
+    EXPECT_NEAR(b.dev.TTFF, gps.WrittenTtff(), test::kRealClockMargin) << "timed from the restart the repeat brought";
 }
 
 TEST(TtffEndToEnd, SilentReceiverIsDisabledAfterSixRepeats) {
@@ -116,7 +115,9 @@ TEST(TtffEndToEnd, SilentReceiverIsDisabledAfterSixRepeats) {
               std::string::npos)
         << "the disabling is in the system log, not only in the window";
     EXPECT_EQ(b.host.Disabled[0], 0);
-    EXPECT_EQ(b.dev.Failures, 6);
+    // Counted at the same moment, whenever the test looks: disabled at the
+    // sixth failure and at every one after it.
+    EXPECT_EQ(b.host.Disabled.size(), static_cast<size_t>(b.dev.Failures - 5));
     EXPECT_EQ(b.dev.Console.Status->PanelText(1), "DEVICE DISABLED");
     test::Pump(50);
     EXPECT_EQ(Count(gps.ReceivedLines(), kCold), 6) << "the first command and five repeats";
@@ -174,7 +175,7 @@ TEST(TtffEndToEnd, TrialsInARowEachMeasureTheirOwnRestart) {
         gps.SetPlan(plan);
         b.Execute("$PQNVCOLD");
         ASSERT_TRUE(test::WaitFor([&] { return b.dev.TestCompleted; }, 5000));
-        EXPECT_NEAR(b.dev.TTFF, delay / 1000.0, test::kRealClockMargin);
+        EXPECT_NEAR(b.dev.TTFF, gps.WrittenTtff(), test::kRealClockMargin) << "asked for " << delay << " ms";
     }
     EXPECT_EQ(gps.Restarts(), 3);
 }

@@ -88,7 +88,7 @@ TEST_F(SessionReports, AColdSessionEndsWithAReportWorkbookPerReceiver) {
         const auto& restarts = receivers[static_cast<size_t>(s)]->Restarts();
         ASSERT_EQ(restarts.size(), 2u);
         for (int k = 0; k < 2; ++k)
-            EXPECT_NEAR(ws.ValueAt(k + 2, 1).Number(), restarts[static_cast<size_t>(k)].delay_ms / 1000.0,
+            EXPECT_NEAR(ws.ValueAt(k + 2, 1).Number(), restarts[static_cast<size_t>(k)].WrittenTtff(),
                         test::kRealClockMargin);
         EXPECT_NE(wb->FindSheet("COLD Position Chart"), nullptr);
         if (wbtest::HaveOpenpyxl()) {

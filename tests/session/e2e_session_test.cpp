@@ -136,12 +136,11 @@ void ExpectResultsMatch(const std::string& results, const test::ScriptedReceiver
         EXPECT_EQ(line.substr(tab1, tab2 - tab1 + 1), "\t% " + std::to_string(k + 1) + "\t");
         double ttff = 0;
         ASSERT_TRUE(platform::TryReadStrict(line.substr(0, tab1), ttff)) << line;
-        EXPECT_NEAR(ttff, r.delay_ms / 1000.0, test::kRealClockMargin) << "the receiver's scripted delay";
-        EXPECT_NEAR(ttff, (r.fix_ms - r.startup_ms) / 1000.0, test::kRealClockMargin) << "what the receiver really did";
+        EXPECT_NEAR(ttff, r.WrittenTtff(), test::kRealClockMargin) << "what the receiver really did";
         EXPECT_EQ(line.substr(tab2 + 1), r.fix_gga) << "the GGA sentence of the fix, byte for byte";
         EXPECT_EQ(line.substr(line.size() - 2), "\r\n");
-        std::printf("[ e2e ] %s trial %d: scripted %d ms, sent %lld ms, measured %s s\n", who.c_str(), k + 1,
-                    r.delay_ms, static_cast<long long>(r.fix_ms - r.startup_ms), line.substr(0, tab1).c_str());
+        std::printf("[ e2e ] %s trial %d: scripted %d ms, sent %.3f s, measured %s s\n", who.c_str(), k + 1,
+                    r.delay_ms, r.WrittenTtff(), line.substr(0, tab1).c_str());
     }
 }
 
@@ -206,7 +205,7 @@ TEST_F(SessionEndToEnd, ColdSessionOfThreeTrialsOnTwoReceivers) {
                 const size_t c1 = row.find(',');
                 double ttff = 0;
                 ASSERT_TRUE(platform::TryReadStrict(row.substr(0, c1), ttff)) << row;
-                EXPECT_NEAR(ttff, rcv.Restarts()[static_cast<size_t>(k - 1)].delay_ms / 1000.0, test::kRealClockMargin) << row;
+                EXPECT_NEAR(ttff, rcv.Restarts()[static_cast<size_t>(k - 1)].WrittenTtff(), test::kRealClockMargin) << row;
                 EXPECT_EQ(row.substr(c1, 2 + std::to_string(k).size()), "," + std::to_string(k) + ",") << row;
                 EXPECT_EQ(std::count(row.begin(), row.end(), ','), 74) << "TTFF, trial and 73 satellites: " << row;
             }
@@ -226,7 +225,7 @@ TEST_F(SessionEndToEnd, ColdSessionOfThreeTrialsOnTwoReceivers) {
             ASSERT_NE(at, std::string::npos) << line;
             double ttff = 0;
             ASSERT_TRUE(platform::TryReadStrict(line.substr(0, at), ttff)) << line;
-            EXPECT_NEAR(ttff, r.delay_ms / 1000.0, test::kRealClockMargin) << line;
+            EXPECT_NEAR(ttff, r.WrittenTtff(), test::kRealClockMargin) << line;
             EXPECT_EQ(line.substr(at + mark.size()), fix_gsa);
         }
         const std::string stats = test::ReadFileBytes(results + "_Results_T2A_T2U_Statistics.csv");

@@ -8,6 +8,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <fcntl.h>
 #include <fstream>
@@ -44,6 +45,11 @@ std::string BusyEpoch(int second) {
     }
     out += Sentence("$GPVTG,054.7,T,034.4,M,005.5,N,010.2,K");
     return out;
+}
+
+int64_t SteadyUs() {
+    using namespace std::chrono;
+    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 long ReadCallsOfThisThread() {
@@ -189,8 +195,8 @@ void EmulatedReceiver::RegisterPort(int number) {
     out << number << ' ' << path_ << '\n';
 }
 
-void EmulatedReceiver::Write(std::string_view bytes) {
-    pieces_.push_back({std::string(bytes), 0});
+void EmulatedReceiver::Write(std::string_view bytes, SentNote sent) {
+    pieces_.push_back({std::string(bytes), 0, std::move(sent)});
     NextPiece();
 }
 
@@ -199,7 +205,7 @@ void EmulatedReceiver::WriteInChunks(std::string_view bytes, std::vector<size_t>
     size_t pos = 0, k = 0;
     while (pos < bytes.size()) {
         size_t n = std::max<size_t>(1, sizes[k++ % sizes.size()]);
-        pieces_.push_back({std::string(bytes.substr(pos, n)), gap_ms});
+        pieces_.push_back({std::string(bytes.substr(pos, n)), gap_ms, {}});
         pos += n;
     }
     NextPiece();
@@ -222,12 +228,17 @@ void EmulatedReceiver::NextPiece() {
         return;
     }
     outgoing_ = std::move(p.bytes);
+    outgoing_sent_ = std::move(p.sent);
     pieces_.pop_front();
     Flush();
 }
 
 void EmulatedReceiver::Flush() {
+    int64_t began = -1;
     while (!outgoing_.empty()) {
+        // Taken as the write begins: the bench's reader, woken by it, may
+        // take this thread's processor as it returns.
+        began = SteadyUs();
         ssize_t n = ::write(master_, outgoing_.data(), outgoing_.size());
         if (n < 0) {
             if (errno == EINTR) continue;
@@ -236,11 +247,14 @@ void EmulatedReceiver::Flush() {
                 return;
             }
             outgoing_.clear();  // terminal gone
+            began = -1;
             break;
         }
         outgoing_.erase(0, static_cast<size_t>(n));
     }
     write_notifier_->setEnabled(false);
+    if (SentNote sent = std::move(outgoing_sent_); sent && began >= 0) sent(began);
+    outgoing_sent_ = nullptr;
     if (!pieces_.empty()) {
         // Let the bench read this piece before the next one goes out.
         if (pieces_.front().delay_ms <= 0) pieces_.front().delay_ms = 1;

@@ -6,6 +6,7 @@
 // is recorded while events run (test::WaitFor, test::Pump).
 //
 // Extend by adding reactions with OnCommand / OnBytes, or by deriving.
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -34,8 +35,12 @@ public:
     // `number` of the bench is this receiver.
     void RegisterPort(int number);
 
-    // Sends bytes as one write (queued when the terminal is full).
-    void Write(std::string_view bytes);
+    // Sends bytes as one write (queued when the terminal is full, or behind
+    // pieces still to go). `sent`, when given, is told the steady-clock
+    // microseconds at which the write that finished them began: the moment
+    // the receiver's line went out, which is not when Write was called.
+    using SentNote = std::function<void(int64_t sent_us)>;
+    void Write(std::string_view bytes, SentNote sent = {});
     // Sends bytes in pieces of the given sizes (cycled), one piece every
     // gap_ms (0: one piece per event-loop pass).
     void WriteInChunks(std::string_view bytes, std::vector<size_t> sizes, int gap_ms = 0);
@@ -74,6 +79,7 @@ private:
     struct Piece {
         std::string bytes;
         int delay_ms;
+        SentNote sent;
     };
     void NextPiece();
 
@@ -86,6 +92,7 @@ private:
     std::string received_;
     std::string line_;
     std::string outgoing_;  // bytes of the current piece not yet written
+    SentNote outgoing_sent_;
     std::deque<Piece> pieces_;
     bool piece_timer_running_ = false;
     std::unique_ptr<QSocketNotifier> read_notifier_;
@@ -96,6 +103,9 @@ private:
     std::vector<std::pair<std::string, CommandReaction>> commands_;
     std::vector<BytesReaction> byte_reactions_;
 };
+
+// Microseconds of the steady clock, which the bench stamps its input with.
+int64_t SteadyUs();
 
 // Read system calls made so far by the calling thread (the one the bench
 // runs on): a port polled over and over shows as thousands a second.

@@ -1,5 +1,10 @@
 #include "tests/support/qt_app.h"
 
+#include <linux/capability.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -143,6 +148,19 @@ int PortReaderThreads() {
     for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ec))
         n += ReadFileBytes(task.path().string() + "/comm") == "port reader\n";
     return n;
+}
+
+bool GiveUpRealTimeRights() {
+    const rlimit none{0, 0};
+    if (::setrlimit(RLIMIT_RTPRIO, &none) != 0) return false;
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2] = {};
+    if (::syscall(SYS_capget, &header, data) != 0) return false;
+    const uint32_t nice = 1u << CAP_SYS_NICE;
+    data[0].effective &= ~nice;
+    data[0].permitted &= ~nice;
+    data[0].inheritable &= ~nice;
+    return ::syscall(SYS_capset, &header, data) == 0;
 }
 
 void WriteFileBytes(const std::string& path, const std::string& bytes) {

@@ -61,4 +61,8 @@ void WriteFileBytes(const std::string& path, const std::string& bytes);
 // Threads of this process that read a port (each open port has one).
 int PortReaderThreads();
 
+// This process from now on as a user without real-time rights runs it:
+// neither the capability nor a real-time limit. False when it could not.
+bool GiveUpRealTimeRights();
+
 }  // namespace test

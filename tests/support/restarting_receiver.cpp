@@ -6,22 +6,13 @@
 
 namespace test {
 
-int64_t RestartingReceiver::SteadyMs() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
 RestartingReceiver::RestartingReceiver(Plan plan) : plan_(std::move(plan)) {
     fix_timer_ = std::make_unique<QTimer>();
     fix_timer_->setSingleShot(true);
     fix_timer_->setTimerType(Qt::PreciseTimer);
     QObject::connect(fix_timer_.get(), &QTimer::timeout, [this] {
         has_fix_ = true;
-        // Timed as the write begins: the bench's reader, woken by it, may
-        // take this thread's processor as the write returns.
-        const std::string fix = CurrentGga();
-        fix_ms_ = SteadyMs();
-        Write(fix);
+        Write(CurrentGga(), [this](int64_t us) { fix_us_ = us; });
     });
     OnCommand(plan_.command, [this](EmulatedReceiver&, const std::string&) {
         ++commands_seen_;
@@ -38,13 +29,18 @@ RestartingReceiver::~RestartingReceiver() {
 void RestartingReceiver::Restart() {
     ++restarts_;
     has_fix_ = false;
-    fix_ms_ = -1;
-    startup_ms_ = SteadyMs();
-    Write(Sentence(plan_.startup));
+    fix_us_ = -1;
+    startup_us_ = -1;
+    Write(Sentence(plan_.startup), [this](int64_t us) { startup_us_ = us; });
     if (plan_.fixes)
         fix_timer_->start(plan_.fix_delay_ms);
     else
         fix_timer_->stop();
+}
+
+double RestartingReceiver::WrittenTtff() const {
+    if (startup_us_ < 0 || fix_us_ < startup_us_) return -1;
+    return static_cast<double>(fix_us_ - startup_us_) / 1e6;
 }
 
 std::string RestartingReceiver::CurrentGga() const {

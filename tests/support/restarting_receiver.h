@@ -3,7 +3,8 @@
 // answers the restart command with its start-up text, reports no fix for a
 // chosen delay and then a fix. The moments it wrote the start-up text and
 // the first fix are kept on the steady clock, so tests compare the bench's
-// TTFF with what the receiver really did.
+// TTFF with what the receiver really did, not with the delay it was given:
+// on a busy machine the receiver's own timer is late as the bench is.
 #include "tests/support/emulated_receiver.h"
 
 #include <cstdint>
@@ -35,15 +36,15 @@ public:
     int CommandsSeen() const { return commands_seen_; }
     int Restarts() const { return restarts_; }
     bool HasFix() const { return has_fix_; }
-    // Steady-clock milliseconds of the last start-up text and of the first
-    // fix after it (-1: not yet).
-    int64_t StartupSentMs() const { return startup_ms_; }
-    int64_t FixSentMs() const { return fix_ms_; }
+    // Steady-clock microseconds at which the writes of the last start-up
+    // text and of the first fix after it began (-1: not yet).
+    int64_t StartupSentUs() const { return startup_us_; }
+    int64_t FixSentUs() const { return fix_us_; }
+    // Seconds between the two (-1 while either is still to go).
+    double WrittenTtff() const;
 
     // The GGA sentence the receiver sends now.
     std::string CurrentGga() const;
-
-    static int64_t SteadyMs();
 
 private:
     void Restart();
@@ -51,8 +52,8 @@ private:
     int commands_seen_ = 0;
     int restarts_ = 0;
     bool has_fix_ = true;  // running with a fix until told to restart
-    int64_t startup_ms_ = -1;
-    int64_t fix_ms_ = -1;
+    int64_t startup_us_ = -1;
+    int64_t fix_us_ = -1;
     std::unique_ptr<QTimer> fix_timer_;
 };
 

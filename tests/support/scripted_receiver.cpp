@@ -34,11 +34,6 @@ constexpr int kSats[8][2] = {{2, 44}, {5, 41}, {9, 38}, {12, 45}, {15, 36}, {21,
 
 }  // namespace
 
-int64_t ScriptedReceiver::SteadyMs() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
 ScriptedReceiver::ScriptedReceiver(Script script) : script_(std::move(script)) {
     if (script_.fix_delays_ms.empty()) script_.fix_delays_ms = {1000};
     fix_timer_ = std::make_unique<QTimer>();
@@ -75,22 +70,20 @@ int ScriptedReceiver::CommandLinesAfter(size_t from) const {
     return n;
 }
 
-void ScriptedReceiver::Send(const std::string& bytes) {
+void ScriptedReceiver::Send(const std::string& bytes, SentNote sent) {
     sent_ += bytes;
-    Write(bytes);
+    Write(bytes, std::move(sent));
 }
 
 void ScriptedReceiver::Answer() {
     Restart r;
-    r.command_ms = SteadyMs();
     const size_t k = restarts_.size();
     r.delay_ms = script_.fix_delays_ms[k < script_.fix_delays_ms.size() ? k : script_.fix_delays_ms.size() - 1];
     has_fix_ = false;
+    restarts_.push_back(r);
     // The start-up text, then at once an epoch without a fix, as a receiver
     // that has just lost everything sends.
-    Send(Sentence(script_.startup) + Epoch());
-    r.startup_ms = SteadyMs();
-    restarts_.push_back(r);
+    Send(Sentence(script_.startup) + Epoch(), [this, k](int64_t us) { restarts_[k].startup_us = us; });
     if (script_.fixes)
         fix_timer_->start(r.delay_ms);
     else
@@ -105,12 +98,14 @@ void ScriptedReceiver::SendFix() {
     // the GGA that carries it; one clock reading for the whole epoch.
     std::string rest = EpochAt(ms);
     rest.erase(0, rest.find("\r\n") + 2);
-    Send(gga + rest);
-    if (!restarts_.empty()) {
-        restarts_.back().fix_ms = SteadyMs();
-        restarts_.back().fix_gga = gga;
-        restarts_.back().fix_epoch = gga + rest;
+    if (restarts_.empty()) {
+        Send(gga + rest);
+        return;
     }
+    const size_t k = restarts_.size() - 1;
+    restarts_[k].fix_gga = gga;
+    restarts_[k].fix_epoch = gga + rest;
+    Send(gga + rest, [this, k](int64_t us) { restarts_[k].fix_us = us; });
 }
 
 std::string ScriptedReceiver::Gga(const std::string& time) const {

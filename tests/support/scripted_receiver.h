@@ -33,14 +33,19 @@ public:
         std::string longitude = "01131.000,E";  // GGA fields 4-5 of the fix
     };
 
-    // One answered restart.
+    // One answered restart. The moments are the steady-clock microseconds at
+    // which the writes began (-1: not yet): what the receiver did, whenever
+    // its own timer let it.
     struct Restart {
-        int64_t command_ms = -1;  // steady ms when the command line arrived
-        int64_t startup_ms = -1;  // when the start-up text went out
-        int64_t fix_ms = -1;      // when the first fix went out (-1: not yet)
+        int64_t startup_us = -1;  // the start-up text went out
+        int64_t fix_us = -1;      // the first fix went out
         int delay_ms = 0;         // the delay the script gave it
         std::string fix_gga;      // the GGA sentence of the first fix, with CR LF
         std::string fix_epoch;    // every sentence of that epoch, the GGA first
+        // Seconds from the start-up text to the fix (-1 while either is to go).
+        double WrittenTtff() const {
+            return startup_us < 0 || fix_us < startup_us ? -1 : static_cast<double>(fix_us - startup_us) / 1e6;
+        }
     };
 
     explicit ScriptedReceiver(Script script);
@@ -61,10 +66,8 @@ public:
     // The sentences of one epoch as they would go out now.
     std::string Epoch() const;
 
-    static int64_t SteadyMs();
-
 private:
-    void Send(const std::string& bytes);
+    void Send(const std::string& bytes, SentNote sent = {});
     void Answer();
     void SendFix();
     std::string Gga(const std::string& time) const;

@@ -10,6 +10,13 @@
 // Hooks run on the receiver's thread just before it writes the start-up
 // text or the fix; a hook that holds the GUI thread there makes those bytes
 // arrive while the bench's windows cannot read them.
+//
+// ReceiverProcess is the same receiver in a process of its own, as a real
+// receiver is no thread of the bench's program: what loads the bench's
+// process or session does not delay it, and its stamps are still the
+// moments it wrote.
+#include <sys/types.h>
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -56,13 +63,8 @@ public:
     // The same for every restart so far that had its fix, in order.
     std::vector<double> WrittenTtffs() const;
 
-    // Microseconds of the steady clock, as the bench's stamps count.
-    static int64_t SteadyUs();
-
 private:
     void Run();
-    void Send(const std::string& bytes);
-    std::string Gga() const;
 
     Plan plan_;
     int master_ = -1;
@@ -74,12 +76,53 @@ private:
     std::atomic<int64_t> startup_us_{-1};
     std::atomic<int64_t> fix_us_{-1};
     std::atomic<bool> stop_{false};
-    bool has_fix_ = true;  // on the receiver's thread only
     mutable std::mutex mutex_;  // the hooks and the history
     std::vector<double> ttffs_;
     std::function<void()> before_startup_;
     std::function<void()> before_fix_;
     std::thread thread_;
+};
+
+// The receiver of a ThreadedReceiver in a child process, on a
+// pseudo-terminal this process holds open. Restart k waits the k-th delay
+// of `fix_delays_ms` (cycled) before its fix. What it wrote comes back to
+// this process as it happens.
+class ReceiverProcess {
+public:
+    ReceiverProcess(ThreadedReceiver::Plan plan, std::vector<int> fix_delays_ms);
+    // Ends the child and waits for it.
+    ~ReceiverProcess();
+    ReceiverProcess(const ReceiverProcess&) = delete;
+    ReceiverProcess& operator=(const ReceiverProcess&) = delete;
+
+    const std::string& DevicePath() const { return path_; }
+    void RegisterPort(int number);
+    pid_t Pid() const { return pid_; }
+
+    // Run in this process, on a thread of its own, before each fix the
+    // receiver writes; the receiver writes it once the hook returned
+    // (empty: it does not wait).
+    void SetBeforeFix(std::function<void()> hook);
+
+    // Steady-clock microseconds of each restart's start-up text and of its
+    // first fix (-1: not yet), each taken as its write began, in order.
+    struct Written {
+        int64_t startup_us = -1;
+        int64_t fix_us = -1;
+    };
+    std::vector<Written> History() const;
+
+private:
+    void Serve();
+    int master_ = -1;
+    int slave_ = -1;
+    int control_ = -1;  // the socket to the child
+    pid_t pid_ = -1;
+    std::string path_;
+    mutable std::mutex mutex_;
+    std::vector<Written> history_;
+    std::function<void()> before_fix_;
+    std::thread service_;
 };
 
 // Runs `work` on the GUI thread (posted to its event loop) and returns once
