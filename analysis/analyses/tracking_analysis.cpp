@@ -1,6 +1,7 @@
 #include "analysis/analyses/tracking_analysis.h"
 
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -104,22 +105,43 @@ bool MayTellTime(std::string_view sentence)
     return sentence.starts_with("$GPRMC") || sentence.starts_with("$PQNVTG");
 }
 
+// What the log lacks, found out once: a log of another maker has no
+// "$PQNVTG" at all, and every window would otherwise look for one to the
+// end of the log. From where on no sentence of a kind stands.
+struct TimeSearch {
+    int64_t none_from[2] = {INT64_MAX, INT64_MAX};  // by TimedBy
+};
+
 // The first timed sentence of `kind` from `from`; false when none follows.
-bool FirstTime(ByteStream& in, int64_t from, TimedBy kind, int32_t& t)
+bool FirstTime(ByteStream& in, int64_t from, TimedBy kind, int32_t& t, TimeSearch& search)
 {
+    int64_t& none_from = search.none_from[kind == TimedBy::QnvTG ? 0 : 1];
+    if (from >= none_from) {
+        return false;
+    }
     in.Seek(from);
     QnvTimeCheck check;
     std::string sentence;
     NmeaFields f;
+    const SentenceCode wanted = kind == TimedBy::QnvTG ? kQnvTG : kRMC;
+    bool seen = false;
     while (!in.AtEnd()) {
         read_nmea_sentence(in, sentence);
-        if (nmea_tokenize(sentence, f) != 0) {
+        // Only an RMC or a "$PQNVTG" tells a time, or is checked against.
+        if (!MayTellTime(sentence) || nmea_tokenize(sentence, f) != 0) {
             continue;
         }
-        t = TimeOf(f, nmea_classify(f), kind, check);
+        const SentenceCode code = nmea_classify(f);
+        seen = seen || code == wanted;
+        t = TimeOf(f, code, kind, check);
         if (t > 0) {
             return true;
         }
+    }
+    // Sentences of the kind that gave no time are looked at again from a
+    // later start, where another RMC stands before them.
+    if (!seen) {
+        none_from = from;
     }
     return false;
 }
@@ -128,13 +150,13 @@ bool FirstTime(ByteStream& in, int64_t from, TimedBy kind, int32_t& t)
 // (or "$GPRMC" when no "$PQNVTG" follows), its last time the latest one of
 // the same kind up to its end on the grid. A time that falls back (a new
 // day, a receiver reset) ends the window before it.
-bool FindWindow(ByteStream& in, int64_t from, Window& w)
+bool FindWindow(ByteStream& in, int64_t from, Window& w, TimeSearch& search)
 {
     w = Window{};
     int32_t t = 0;
-    if (FirstTime(in, from, TimedBy::QnvTG, t)) {
+    if (FirstTime(in, from, TimedBy::QnvTG, t, search)) {
         w.kind = TimedBy::QnvTG;
-    } else if (FirstTime(in, from, TimedBy::Rmc, t)) {
+    } else if (FirstTime(in, from, TimedBy::Rmc, t, search)) {
         w.kind = TimedBy::Rmc;
     } else {
         return false;
@@ -260,7 +282,8 @@ public:
     {
         int64_t position = start;
         Window w;
-        while (FindWindow(in_, position, w)) {
+        TimeSearch search;
+        while (FindWindow(in_, position, w, search)) {
             WindowFiles files;
             in_.Seek(position);
             int64_t pair = position;
