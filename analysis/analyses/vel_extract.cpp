@@ -92,11 +92,11 @@ struct Run {
 };
 
 // One line of the reference log; 1 when the read met the end of the file
-// before a line feed (that line is not used).
+// before the line's end (that line is not used).
 int NextLine(ByteStream& in, std::string& line, Run& run)
 {
     read_line(in, line);
-    if (line.empty() || line.back() != '\n') {
+    if (!LineEnded(line)) {
         return 1;
     }
     std::printf("Processing line %d\r", ++run.line_counter);
@@ -301,9 +301,9 @@ public:
             upto_ = 0;
             line_ = 1;
         }
-        const char* data = in_.Data();
-        for (; upto_ < at && upto_ < static_cast<int64_t>(in_.Size()); ++upto_) {
-            line_ += data[upto_] == '\n' ? 1 : 0;
+        const std::string_view data(in_.Data(), in_.Size());
+        for (; upto_ < at && upto_ < static_cast<int64_t>(data.size()); ++upto_) {
+            line_ += EndsLineAt(data, static_cast<std::size_t>(upto_)) ? 1 : 0;
         }
         return line_;
     }
