@@ -208,7 +208,7 @@ int main()
     // and thirty. Per log two memory goals, per kind two ratios.
     const std::vector<int> plain_days = {1, 3, 10, 30};
     const std::vector<int> qnv_days = {1, 3, 30};
-    perf::DeclareGoals(static_cast<int>(2 * (plain_days.size() + qnv_days.size()) + 4));
+    perf::DeclareGoals(18);
     const fs::path dir = perf::MakeTempDir("perf_navsift_memory");
     if (dir.empty()) {
         return 1;
