@@ -1,5 +1,7 @@
 // `navsift -binary` on a generated binary debug log of about 100 MB, the
-// table going to a file, on one core. Goal: at least 100 MB/s of log.
+// table going to a file, on one core. Goal: at least 100 MB/s of log, with
+// every sample's row in the table as the log holds it (a table that lacks
+// a row or holds a wrong one misses the goal, however fast).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -51,6 +53,43 @@ std::string Block(uint32_t k)
     return b;
 }
 
+// The rows of the table that are not the log's samples in order, read here
+// from the table itself: a header, then `rows` rows numbered from 1, each a
+// block's sample i = row % 22 with its sensors as Block wrote them and its
+// odometer counter one on from the row before; rows missing count too.
+long WrongRows(const fs::path& table, long rows)
+{
+    std::ifstream in(table);
+    std::string line;
+    if (!std::getline(in, line) || line.rfind("Sample,CPU Time,", 0) != 0) {
+        return rows;
+    }
+    long wrong = 0, seen = 0;
+    long previous_counter = -1;
+    while (std::getline(in, line)) {
+        std::vector<std::string> cells;
+        std::size_t from = 0;
+        for (std::size_t comma; (comma = line.find(',', from)) != std::string::npos; from = comma + 1) {
+            cells.push_back(line.substr(from, comma - from));
+        }
+        cells.push_back(line.substr(from));
+        const long i = seen % 22;
+        ++seen;
+        if (cells.size() != 23) {
+            ++wrong;
+            continue;
+        }
+        const long sample = std::atol(cells[0].c_str()), counter = std::atol(cells[10].c_str());
+        const bool right = sample == seen && std::atol(cells[11].c_str()) == 2000 + i &&
+                           std::atol(cells[12].c_str()) == 3300 - i && std::atol(cells[13].c_str()) == 5000 &&
+                           std::atol(cells[14].c_str()) == i % 3 &&
+                           (previous_counter < 0 || counter == (previous_counter + 1) % 65536);
+        previous_counter = counter;
+        wrong += right ? 0 : 1;
+    }
+    return wrong + (seen < rows ? rows - seen : seen - rows);
+}
+
 }  // namespace
 
 int main()
@@ -82,17 +121,11 @@ int main()
     // Rows: one per sample of every block after the fix block and the first
     // block that times samples.
     const long rows = static_cast<long>(blocks - 3) * 22;
-    long lines = 0;
-    {
-        std::ifstream table(dir / "table.csv");
-        for (std::string line; std::getline(table, line);) {
-            ++lines;
-        }
-    }
-    std::printf("navsift -binary: %.1f MB of log (%u blocks), %.1f MB of table, %ld rows (%s), in %.3f s: "
-                "%.0f MB/s (goal >= 100): %s\n",
-                mb, blocks, fs::file_size(dir / "table.csv") / 1048576.0, lines - 1,
-                lines - 1 == rows ? "every sample" : "ROWS MISSING", best, mb / best, perf::Verdict(mb / best >= 100));
+    const long wrong = WrongRows(dir / "table.csv", rows);
+    std::printf("navsift -binary: %.1f MB of log (%u blocks), %.1f MB of table, %ld rows expected, %ld missing or "
+                "wrong, in %.3f s: %.0f MB/s (goal >= 100, every row right): %s\n",
+                mb, blocks, fs::file_size(dir / "table.csv") / 1048576.0, rows, wrong, best, mb / best,
+                perf::Verdict(wrong == 0 && mb / best >= 100));
 
     // Damaged data: 100 MB with no good block before the receiver's blocks.
     const fs::path damaged = dir / "damaged.bin";
@@ -114,12 +147,15 @@ int main()
     const double damaged_mb = fs::file_size(damaged) / 1048576.0;
     double search = 1e9;
     for (int k = 0; k < 2; ++k) {
-        const double s = perf::Timed({perf::NavsiftPath(), "-binary", damaged.string()}, dir / "none.csv");
+        const double s = perf::Timed({perf::NavsiftPath(), "-binary", damaged.string()}, dir / "found.csv");
         search = std::min(search, s < 0 ? 1e9 : s);
     }
-    std::printf("navsift -binary after damaged data: %.1f MB searched for the first block in %.3f s: %.0f MB/s "
-                "(goal >= 100): %s\n",
-                damaged_mb, search, damaged_mb / search, perf::Verdict(damaged_mb / search >= 100));
+    // The table of the blocks after the damaged data, as the first one's.
+    const long found_wrong = WrongRows(dir / "found.csv", (50 - 3) * 22);
+    std::printf("navsift -binary after damaged data: %.1f MB searched for the first block in %.3f s: %.0f MB/s, "
+                "%ld rows of the blocks after it missing or wrong (goal >= 100 MB/s, every row right): %s\n",
+                damaged_mb, search, damaged_mb / search, found_wrong,
+                perf::Verdict(found_wrong == 0 && damaged_mb / search >= 100));
     fs::remove_all(dir);
     return 0;
 }

@@ -1,22 +1,28 @@
-// A 50 MB GPX 1.1 file with its waypoints first and the track after them,
-// turned into KML by navsift and, in the same run, by gpsbabel; the goal is
-// navsift no slower than gpsbabel on the same file (reading is linear in the
-// file's size).
+// A 100 MB GPX 1.1 file with its waypoints first and the track after them,
+// turned into KML by navsift and, in the same run, by gpsbabel doing the
+// same work: the track's points as placemarks and its path (the waypoints,
+// which navsift does not draw, taken out of gpsbabel's document). Goals:
+// navsift no slower than gpsbabel (reading is linear in the file's size),
+// and at most 40 MiB at its peak (the peak resident size of its process),
+// each with the same places in both documents.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 
+#include "perf/kml_places.h"
 #include "perf/perf_process.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::size_t kTarget = 50u << 20;
+constexpr std::size_t kTarget = 100u << 20;
+constexpr double kGoalMiB = 40.0;
 
 std::string Time(int second)
 {
@@ -62,7 +68,7 @@ std::string LargeGpx(int& waypoints, int& track_points)
 
 int main()
 {
-    perf::DeclareGoals(1);
+    perf::DeclareGoals(2);
     const fs::path dir = perf::MakeTempDir("perf_gpx");
     if (dir.empty()) {
         return 1;
@@ -75,26 +81,39 @@ int main()
         std::printf("GPX: %d waypoints first, then %d track points, %.1f MB\n", waypoints, track_points,
                     text.size() / 1048576.0);
     }
-    // Best of two runs each, so that a cold cache favours neither.
-    double navsift = 1e9, gpsbabel = 1e9;
+    // Best of two runs each, so that a cold cache favours neither; the
+    // larger peak of each.
+    double navsift = 1e9, gpsbabel = 1e9, navsift_peak = 0, gpsbabel_peak = 0;
     for (int k = 0; k < 2; ++k) {
-        const double a = perf::Timed({perf::NavsiftPath(), "-gpx", gpx.string(), "-name", "x"}, "/dev/null", dir);
-        const double b = perf::Timed({"gpsbabel", "-i", "gpx", "-f", gpx.string(), "-o", "kml,points=0,lines=1", "-F",
-                                      (dir / "babel.kml").string()},
-                                     "/dev/null", dir);
-        if (a < 0 || b < 0) {
-            std::printf("a run failed (navsift %s, gpsbabel %s)\n", a < 0 ? "failed" : "ok", b < 0 ? "failed" : "ok");
+        const perf::Measured a =
+            perf::TimedWithPeak({perf::NavsiftPath(), "-gpx", gpx.string(), "-name", "x"}, "/dev/null", dir);
+        const perf::Measured b =
+            perf::TimedWithPeak({"gpsbabel", "-i", "gpx", "-f", gpx.string(), "-x", "nuketypes,waypoints", "-o",
+                                 "kml,points=1,lines=1", "-F", (dir / "babel.kml").string()},
+                                "/dev/null", dir);
+        if (a.seconds < 0 || b.seconds < 0) {
+            std::printf("a run failed (navsift %s, gpsbabel %s)\n", a.seconds < 0 ? "failed" : "ok",
+                        b.seconds < 0 ? "failed" : "ok");
             fs::remove_all(dir);
             return 1;
         }
-        navsift = std::min(navsift, a);
-        gpsbabel = std::min(gpsbabel, b);
+        navsift = std::min(navsift, a.seconds);
+        gpsbabel = std::min(gpsbabel, b.seconds);
+        navsift_peak = std::max(navsift_peak, a.peakMiB);
+        gpsbabel_peak = std::max(gpsbabel_peak, b.peakMiB);
     }
-    std::printf("navsift -gpx FILE -name x: %.3f s (%.1f MB of KML)\n", navsift,
-                fs::file_size(dir / "x.kml") / 1048576.0);
-    std::printf("gpsbabel -i gpx -o kml,points=0,lines=1: %.3f s\n", gpsbabel);
-    const bool met = navsift <= gpsbabel;
-    std::printf("navsift / gpsbabel: %.2f (goal: at most 1): %s\n", navsift / gpsbabel, perf::Verdict(met));
+    const std::set<std::string> ours = perf::PlacesOf(dir / "x.kml"), theirs = perf::PlacesOf(dir / "babel.kml");
+    const bool same = !ours.empty() && ours == theirs;
+    std::printf("navsift -gpx FILE -name x: %.3f s, %.1f MiB at its peak (%.1f MB of KML, %zu places)\n", navsift,
+                navsift_peak, fs::file_size(dir / "x.kml") / 1048576.0, ours.size());
+    std::printf("gpsbabel -i gpx -x nuketypes,waypoints -o kml,points=1,lines=1: %.3f s, %.1f MiB at its peak "
+                "(%.1f MB of KML, %zu places)\n",
+                gpsbabel, gpsbabel_peak, fs::file_size(dir / "babel.kml") / 1048576.0, theirs.size());
+    std::printf("the same places in both: %s\n", same ? "yes" : "NO");
+    std::printf("navsift / gpsbabel: %.2f (goal: at most 1, the same places): %s\n", navsift / gpsbabel,
+                perf::Verdict(same && navsift <= gpsbabel));
+    std::printf("navsift's peak: %.1f MiB (goal <= %.0f MiB, the same places): %s\n", navsift_peak, kGoalMiB,
+                perf::Verdict(same && navsift_peak <= kGoalMiB));
     fs::remove_all(dir);
     return 0;
 }

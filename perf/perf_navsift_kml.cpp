@@ -1,6 +1,8 @@
-// A whole day of 1 Hz receiver output (GGA, RMC, GSA, GSV) turned into KML by
-// navsift and, in the same run, by gpsbabel; the goal is navsift at least
-// five times faster.
+// A whole day of 1 Hz output of another maker's receiver (GGA, RMC, GSA,
+// GSV, no "$PQNVTG") turned into KML by navsift and, in the same run, by
+// gpsbabel doing the same work: a placemark for every point and the track's
+// path. The goal is navsift at least five times faster, with the same
+// points in both documents (a document of other points misses it).
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -8,9 +10,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "perf/kml_places.h"
 #include "perf/nmea_text.h"
 #include "perf/perf_process.h"
 
@@ -61,9 +65,9 @@ int main()
     double navsift = 1e9, gpsbabel = 1e9;
     for (int k = 0; k < 2; ++k) {
         const double a = perf::Timed({perf::NavsiftPath(), "-nmea", log.string(), "-kml", "-name", "x"}, "/dev/null", dir);
-        const double b = perf::Timed({"gpsbabel", "-i", "nmea", "-f", log.string(), "-o", "kml,points=0,lines=1", "-F",
-                                (dir / "out.kml").string()},
-                               "/dev/null", dir);
+        const double b = perf::Timed({"gpsbabel", "-i", "nmea", "-f", log.string(), "-o", "kml,points=1,lines=1", "-F",
+                                      (dir / "out.kml").string()},
+                                     "/dev/null", dir);
         if (a < 0 || b < 0) {
             std::printf("a run failed (navsift %s, gpsbabel %s)\n", a < 0 ? "failed" : "ok", b < 0 ? "failed" : "ok");
             fs::remove_all(dir);
@@ -73,10 +77,14 @@ int main()
         gpsbabel = std::min(gpsbabel, b);
     }
     const double ratio = gpsbabel / navsift;
-    std::printf("navsift -nmea LOG -kml -name x: %.3f s (%.1f MB of KML)\n", navsift,
-                fs::file_size(dir / "x.kml") / 1048576.0);
-    std::printf("gpsbabel -i nmea -o kml,points=0,lines=1: %.3f s\n", gpsbabel);
-    std::printf("ratio: %.1f (goal: at least 5): %s\n", ratio, perf::Verdict(ratio >= 5));
+    const std::set<std::string> ours = perf::PlacesOf(dir / "x.kml"), theirs = perf::PlacesOf(dir / "out.kml");
+    const bool same = !ours.empty() && ours == theirs;
+    std::printf("navsift -nmea LOG -kml -name x: %.3f s (%.1f MB of KML, %zu places)\n", navsift,
+                fs::file_size(dir / "x.kml") / 1048576.0, ours.size());
+    std::printf("gpsbabel -i nmea -o kml,points=1,lines=1: %.3f s (%.1f MB of KML, %zu places)\n", gpsbabel,
+                fs::file_size(dir / "out.kml") / 1048576.0, theirs.size());
+    std::printf("the same places in both: %s\n", same ? "yes" : "NO");
+    std::printf("ratio: %.1f (goal: at least 5, the same places): %s\n", ratio, perf::Verdict(same && ratio >= 5));
     fs::remove_all(dir);
     return 0;
 }

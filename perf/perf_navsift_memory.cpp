@@ -1,15 +1,17 @@
-// Memory of navsift's two long readings of a log, `-nmea LOG -kml` and
-// `-nmea LOG -trk -rtype -1`, on 1 Hz logs of a day, three days and thirty
-// days (GGA, RMC, GSA, three GSV, $PQNVTG; a slow drive, twelve satellites).
-// Goals: each within 40 MiB at its peak on every log, and the thirty days
-// taking at most 32 times the day's time. The KML export runs in one
-// process: its memory is the peak of its proportional set size, sampled
-// every 20 ms. The tracking analysis builds its chart workbooks afterwards
-// in child processes, whose work follows the tables and not the reading:
-// what is judged is its main process, its memory and the time until its
-// first workbook begins (the whole run's time and the tree's peak are shown
-// beside it). On thirty days the run is ended there: its workbooks alone
-// would take several minutes more.
+// Memory and time of navsift's two long readings of a log, `-nmea LOG -kml`
+// and `-nmea LOG -trk -rtype -1`, on 1 Hz logs of a slow drive with twelve
+// satellites (GGA, RMC, GSA, three GSV): first as another maker's receiver
+// writes them, without "$PQNVTG", over a day, three, ten and thirty days;
+// then with the receiver family's "$PQNVTG" time sentence over a day, three
+// and thirty days. Goals, on each kind of log: each run within 40 MiB at its
+// peak on every log, and thirty days taking at most 32 times the day's time.
+// Memory is the peak resident size of the process that reads the log (its
+// high-water mark, not a sampled sum): the KML export's whole process; of
+// the tracking analysis its main process, which builds its chart workbooks
+// afterwards in child processes whose work follows the tables and not the
+// reading. Its time judged is until its first workbook begins (the whole
+// run's time and the tree's sampled peak are shown beside it); from ten days
+// on the run is ended there, as its workbooks alone would take minutes more.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -21,6 +23,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "analysis/core/gps_time.h"
 #include "perf/nmea_text.h"
@@ -34,8 +37,9 @@ namespace {
 constexpr double kGoalMiB = 40.0;
 
 // `days` of 1 Hz receiver output from 2008-06-30 00:00:00 UTC written to
-// `path`; its size in bytes, 0 when it could not be written.
-std::uintmax_t WriteDrive(const fs::path& path, int days)
+// `path`, with the receiver's "$PQNVTG" after each epoch when `qnv`; its
+// size in bytes, 0 when it could not be written.
+std::uintmax_t WriteDrive(const fs::path& path, int days, bool qnv)
 {
     const std::optional<int32_t> first = navsift::calendar_to_gps(2008, 6, 30, 0, 0, 0);
     std::ofstream out(path, std::ios::binary);
@@ -72,9 +76,11 @@ std::uintmax_t WriteDrive(const fs::path& path, int days)
             }
             chunk += perf::Sentence(gsv);
         }
-        const int64_t gps = int64_t{utc} + 15;
-        chunk += perf::Sentence("PQNVTG," + std::to_string(gps / navsift::kSecondsPerWeek) + "," +
-                                std::to_string(gps % navsift::kSecondsPerWeek) + ".000,0,0,0,11.0");
+        if (qnv) {
+            const int64_t gps = int64_t{utc} + 15;
+            chunk += perf::Sentence("PQNVTG," + std::to_string(gps / navsift::kSecondsPerWeek) + "," +
+                                    std::to_string(gps % navsift::kSecondsPerWeek) + ".000,0,0,0,11.0");
+        }
         if (chunk.size() >= (4u << 20)) {
             out << chunk;
             chunk.clear();
@@ -94,31 +100,38 @@ std::uintmax_t WriteDrive(const fs::path& path, int days)
     return out && !ec ? size : 0;
 }
 
+// What is judged of the two commands on one log.
 struct Runs {
-    perf::TreeMeasured kml, trk;
+    int days = 0;
+    double kmlSeconds = -1, kmlCpu = 0, kmlPeakMiB = 0;
+    double trkTables = -1, trkPeakMiB = 0;
+    perf::TreeMeasured trk;  // the fastest try, for what is shown beside
 };
 
 // Both commands on `days` of log in a folder of their own, which is removed
 // afterwards (thirty days of log and KML are gigabytes).
-std::optional<Runs> Measure(const fs::path& dir, int days)
+std::optional<Runs> Measure(const fs::path& dir, int days, bool qnv)
 {
     fs::create_directories(dir);
     const fs::path log = dir / "drive_NMEA.txt";
-    const std::uintmax_t size = WriteDrive(log, days);
+    const std::uintmax_t size = WriteDrive(log, days, qnv);
     if (size == 0) {
         std::printf("the %d-day log could not be written in %s\n", days, dir.c_str());
         return std::nullopt;
     }
-    std::printf("log of %d day(s): %d epochs, %.1f MB\n", days, days * 86400, size / 1048576.0);
+    std::printf("log of %d day(s)%s: %d epochs, %.1f MB\n", days, qnv ? " with $PQNVTG" : "", days * 86400,
+                size / 1048576.0);
     // Each size is run a few times alike (the log in the page cache for all
     // of them): its time is the best run's, its memory the largest peak.
     constexpr int kTries = 3;
     Runs r;
+    r.days = days;
     std::error_code ec;
     double kml_mb = 0;
-    for (int t = 0; t < kTries; ++t) {
-        const perf::TreeMeasured kml =
-            perf::TimedWithTreePeak({perf::NavsiftPath(), "-nmea", log.string(), "-kml", "-name", "x"}, "/dev/null", dir);
+    bool failed = false;
+    for (int t = 0; t < kTries && !failed; ++t) {
+        const perf::Measured kml =
+            perf::TimedWithPeak({perf::NavsiftPath(), "-nmea", log.string(), "-kml", "-name", "x"}, "/dev/null", dir);
         kml_mb = fs::file_size(dir / "x.kml", ec) / 1048576.0;
         fs::remove(dir / "x.kml", ec);
         const perf::TreeMeasured trk = perf::TimedWithTreePeak(
@@ -129,81 +142,91 @@ std::optional<Runs> Measure(const fs::path& dir, int days)
         // to the disk) is the kernel's work, not the analysis'.
         fs::remove_all(dir / "report", ec);
         if (kml.seconds < 0 || trk.seconds < 0 || trk.firstChild.seconds < 0) {
-            r.kml = kml;
-            r.trk = trk;
+            std::printf("a run on %d day(s) failed (-kml %s, -trk %s)\n", days, kml.seconds < 0 ? "failed" : "ok",
+                        trk.seconds < 0 || trk.firstChild.seconds < 0 ? "failed" : "ok");
+            failed = true;
             break;
         }
-        if (t == 0) {
-            r.kml = kml;
-            r.trk = trk;
-            continue;
+        if (r.kmlSeconds < 0 || kml.seconds < r.kmlSeconds) {
+            r.kmlSeconds = kml.seconds;
+            r.kmlCpu = kml.cpuSeconds;
         }
-        const double kml_peak = std::max(r.kml.treePeakMiB, kml.treePeakMiB);
-        if (kml.seconds < r.kml.seconds) {
-            r.kml = kml;
-        }
-        r.kml.treePeakMiB = kml_peak;
-        const double root_peak = std::max(r.trk.rootPeakMiB, trk.rootPeakMiB);
-        const double tree_peak = std::max(r.trk.treePeakMiB, trk.treePeakMiB);
-        if (trk.firstChild.seconds < r.trk.firstChild.seconds) {
+        r.kmlPeakMiB = std::max(r.kmlPeakMiB, kml.peakMiB);
+        if (r.trkTables < 0 || trk.firstChild.seconds < r.trkTables) {
+            r.trkTables = trk.firstChild.seconds;
             r.trk = trk;
         }
-        r.trk.rootPeakMiB = root_peak;
-        r.trk.treePeakMiB = tree_peak;
+        r.trkPeakMiB = std::max(r.trkPeakMiB, trk.rootHwmMiB);
     }
     fs::remove_all(dir, ec);
-    if (r.kml.seconds < 0 || r.trk.seconds < 0 || r.trk.firstChild.seconds < 0) {
-        std::printf("a run on %d day(s) failed (-kml %s, -trk %s)\n", days, r.kml.seconds < 0 ? "failed" : "ok",
-                    r.trk.seconds < 0 ? "failed" : "ok");
+    if (failed) {
         return std::nullopt;
     }
-    std::printf("  -kml: %.2f s (%.2f s of CPU), %.1f MB of KML\n", r.kml.seconds, r.kml.cpuSeconds, kml_mb);
-    std::printf("  -trk -rtype -1: tables %.2f s; ", r.trk.firstChild.seconds);
+    std::printf("  -kml: %.2f s (%.2f s of CPU), %.1f MB of KML, %.1f MiB at its peak\n", r.kmlSeconds, r.kmlCpu, kml_mb,
+                r.kmlPeakMiB);
+    std::printf("  -trk -rtype -1: tables %.2f s (%.2f s of CPU), main process %.1f MiB at its peak; ", r.trkTables,
+                r.trk.firstChild.cpuSeconds, r.trkPeakMiB);
     if (r.trk.endedAtFirstChild) {
         std::printf("ended as its chart workbooks began\n");
     } else {
-        std::printf("whole run with its chart workbooks %.2f s, %.1f MiB at its peak (%d processes)\n", r.trk.seconds,
-                    r.trk.treePeakMiB, r.trk.mostProcesses);
+        std::printf("whole run with its chart workbooks %.2f s, %.1f MiB sampled sum at its peak (%d processes)\n",
+                    r.trk.seconds, r.trk.treePeakMiB, r.trk.mostProcesses);
     }
     return r;
+}
+
+// The goals of one kind of log, `runs` from the day to thirty days.
+void Judge(const char* kind, const std::vector<Runs>& runs)
+{
+    for (const Runs& r : runs) {
+        std::printf("-kml on %d day(s) of %s: %.1f MiB at its peak (goal <= %.0f MiB): %s\n", r.days, kind, r.kmlPeakMiB,
+                    kGoalMiB, perf::Verdict(r.kmlPeakMiB <= kGoalMiB));
+    }
+    for (const Runs& r : runs) {
+        std::printf("-trk on %d day(s) of %s: main process %.1f MiB at its peak (goal <= %.0f MiB): %s\n", r.days, kind,
+                    r.trkPeakMiB, kGoalMiB, perf::Verdict(r.trkPeakMiB <= kGoalMiB));
+    }
+    const Runs& day = runs.front();
+    const Runs& month = runs.back();
+    const double kml_ratio = month.kmlSeconds / day.kmlSeconds;
+    const double trk_ratio = month.trkTables / day.trkTables;
+    // Thirty days write gigabytes: the disk may hold the wall clock back
+    // where the processor's time still follows the log (shown beside it).
+    std::printf("-kml 30 days / 24 h of %s: %.1fx the processor's time, -trk tables %.1fx (figures, no goal)\n", kind,
+                month.kmlCpu / day.kmlCpu, month.trk.firstChild.cpuSeconds / day.trk.firstChild.cpuSeconds);
+    std::printf("-kml 30 days / 24 h of %s: %.1fx the time (goal <= 32x): %s\n", kind, kml_ratio,
+                perf::Verdict(kml_ratio <= 32));
+    std::printf("-trk 30 days / 24 h of %s: %.1fx the tables' time (goal <= 32x): %s\n", kind, trk_ratio,
+                perf::Verdict(trk_ratio <= 32));
 }
 
 }  // namespace
 
 int main()
 {
-    perf::DeclareGoals(8);
+    // A plain log: a day, three, ten and thirty; with "$PQNVTG": a day, three
+    // and thirty. Per log two memory goals, per kind two ratios.
+    const std::vector<int> plain_days = {1, 3, 10, 30};
+    const std::vector<int> qnv_days = {1, 3, 30};
+    perf::DeclareGoals(18);
     const fs::path dir = perf::MakeTempDir("perf_navsift_memory");
     if (dir.empty()) {
         return 1;
     }
-    const int days[3] = {1, 3, 30};
-    const char* names[3] = {"24 h", "72 h", "30 days"};
-    Runs runs[3];
-    for (int i = 0; i < 3; ++i) {
-        const std::optional<Runs> r = Measure(dir / std::to_string(days[i]), days[i]);
-        if (!r) {
-            fs::remove_all(dir);
-            return 1;
+    std::vector<Runs> plain, qnv;
+    for (const bool with_qnv : {false, true}) {
+        for (const int days : with_qnv ? qnv_days : plain_days) {
+            const std::optional<Runs> r =
+                Measure(dir / ((with_qnv ? "qnv" : "plain") + std::to_string(days)), days, with_qnv);
+            if (!r) {
+                fs::remove_all(dir);
+                return 1;
+            }
+            (with_qnv ? qnv : plain).push_back(*r);
         }
-        runs[i] = *r;
     }
     fs::remove_all(dir);
-    for (int i = 0; i < 3; ++i) {
-        std::printf("-kml on %s: %.1f MiB at its peak (goal <= %.0f MiB): %s\n", names[i], runs[i].kml.treePeakMiB,
-                    kGoalMiB, perf::Verdict(runs[i].kml.treePeakMiB <= kGoalMiB));
-    }
-    for (int i = 0; i < 3; ++i) {
-        std::printf("-trk on %s: main process %.1f MiB at its peak (goal <= %.0f MiB): %s\n", names[i],
-                    runs[i].trk.rootPeakMiB, kGoalMiB, perf::Verdict(runs[i].trk.rootPeakMiB <= kGoalMiB));
-    }
-    const double kml_ratio = runs[2].kml.seconds / runs[0].kml.seconds;
-    const double trk_ratio = runs[2].trk.firstChild.seconds / runs[0].trk.firstChild.seconds;
-    // Thirty days write gigabytes: the disk may hold the wall clock back
-    // where the processor's time still follows the log (shown beside it).
-    std::printf("-kml 30 days / 24 h: %.1fx the processor's time (a figure, no goal)\n",
-                runs[2].kml.cpuSeconds / runs[0].kml.cpuSeconds);
-    std::printf("-kml 30 days / 24 h: %.1fx the time (goal <= 32x): %s\n", kml_ratio, perf::Verdict(kml_ratio <= 32));
-    std::printf("-trk 30 days / 24 h: %.1fx the tables' time (goal <= 32x): %s\n", trk_ratio, perf::Verdict(trk_ratio <= 32));
+    Judge("plain NMEA", plain);
+    Judge("NMEA with $PQNVTG", qnv);
     return 0;
 }

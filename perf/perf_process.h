@@ -3,13 +3,17 @@
 // output into a file, the wall clock around it and its peak memory.
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -44,11 +48,43 @@ inline std::string NavsiftPath()
 // Wall-clock seconds of one run with its standard output into `out` (and its
 // standard error into `err` when one is given), started in `cwd` when one is
 // given; negative when it could not start or failed.
+// The kibibytes that the line beginning with `field` of /proc/PID/`file`
+// gives; 0 when the process is gone.
+inline long ProcKiB(pid_t pid, const char* file, const char* field)
+{
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/%s", pid, file);
+    std::FILE* f = std::fopen(path, "re");
+    if (f == nullptr) {
+        return 0;
+    }
+    char line[256];
+    long kib = 0;
+    const std::size_t n = std::strlen(field);
+    while (std::fgets(line, sizeof line, f) != nullptr) {
+        if (std::strncmp(line, field, n) == 0) {
+            kib = std::atol(line + n);
+            break;
+        }
+    }
+    std::fclose(f);
+    return kib;
+}
+
+// Peak resident size of one process so far (its high-water mark, which
+// only grows) in kibibytes; 0 when it is gone.
+inline long VmHwmKiB(pid_t pid)
+{
+    return ProcKiB(pid, "status", "VmHWM:");
+}
+
 // Wall-clock seconds and peak resident memory of one run.
 struct Measured {
     double seconds = -1;  // negative when it could not start or failed
     int exitStatus = -1;  // the run's exit status; -1 when it did not exit
     double elapsed = -1;  // the run's time whatever its exit status
+    // The peak resident size of the run's own process: its high-water mark,
+    // read as it ends.
     double peakMiB = 0;
     // Processor time, user and system, of the run and of the children it
     // waited for.
@@ -111,15 +147,40 @@ inline Measured TimedWithPeak(const std::vector<std::string>& argv, const std::f
     if (pid < 0) {
         return {};
     }
+    // The peak a parent is told (ru_maxrss) counts the memory of the process
+    // that started the run as well: a spawned child runs in its parent's
+    // memory until it starts its program. The run is traced only to stop it
+    // as it ends, where its own high-water mark is read.
+    const bool traced = ptrace(PTRACE_SEIZE, pid, nullptr, PTRACE_O_TRACEEXIT) == 0;
+    long hwm_kib = 0;
     int status = 0;
     struct rusage usage {};
-    wait4(pid, &status, 0, &usage);
+    for (;;) {
+        if (wait4(pid, &status, __WALL, &usage) < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            break;
+        }
+        if (!WIFSTOPPED(status)) {
+            break;
+        }
+        int signal = WSTOPSIG(status);
+        if (status >> 8 == (SIGTRAP | (PTRACE_EVENT_EXIT << 8))) {
+            hwm_kib = VmHwmKiB(pid);
+            signal = 0;
+        } else if (status >> 16 != 0) {
+            signal = 0;  // another stop of the tracing, not a signal
+        }
+        ptrace(PTRACE_CONT, pid, nullptr, signal);
+    }
     Measured m;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     m.seconds = (WIFEXITED(status) && WEXITSTATUS(status) == 0) ? seconds : -1;
     m.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     m.elapsed = seconds;
-    m.peakMiB = usage.ru_maxrss / 1024.0;  // kibibytes on Linux
+    // Untraced (tracing refused), the parent's figure, which may count more.
+    m.peakMiB = (traced && hwm_kib > 0 ? hwm_kib : usage.ru_maxrss) / 1024.0;  // kibibytes on Linux
     m.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                    static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     return m;

@@ -1,6 +1,6 @@
-// The tracking analysis of a whole day of 1 Hz receiver output (GGA, RMC,
-// GSA, three GSV, $PQNVTG; twelve satellites in view, about 30 MB) as a user
-// runs it, `navsift -nmea LOG -trk -rtype -1`: its tables, pages and report
+// The tracking analysis of a whole day of 1 Hz receiver output of another
+// maker (GGA, RMC, GSA, three GSV, no "$PQNVTG"; twelve satellites in view,
+// about 30 MB) as a user runs it, `navsift -nmea LOG -trk -rtype -1`: its tables, pages and report
 // sources (from the start to its first chart workbook's process), against
 // the KML export of the same log in the same run; its chart workbooks (from
 // there to its end) against a minimal writer of the same workbooks straight
@@ -11,7 +11,10 @@
 // writer's and their wall time at most 1.3 times the minimal writer's; the
 // whole command at most 250 MiB at its peak; on three days at most 3.5
 // times the day's time and at most 300 MiB (the time grows with the log,
-// the memory stays within its bound), on all cores and on three. The chart workbooks are built in
+// the memory stays within its bound), on all cores and on three. The same
+// day and three days with the receiver family's "$PQNVTG" after each epoch:
+// the tables under 2 s, and three days' tables at most 3.5 times the day's.
+// The chart workbooks are built in
 // child processes, so the memory judged is that of the whole run: the peak
 // of the summed proportional set size of navsift and its children, sampled
 // every 20 ms. The minimal writer's files must declare the same chart
@@ -43,8 +46,9 @@ namespace fs = std::filesystem;
 namespace {
 
 // `hours` of log from 2008-06-30 10:00:00 UTC on (GPS week 1486, the
-// Monday's seconds from 86400), written to `path`; returns its size in bytes.
-size_t WriteLog(const fs::path& path, int hours)
+// Monday's seconds from 86400), with the receiver's "$PQNVTG" after each
+// epoch when `qnv`, written to `path`; returns its size in bytes.
+size_t WriteLog(const fs::path& path, int hours, bool qnv = false)
 {
     const int sats[12] = {2, 4, 5, 9, 12, 14, 17, 20, 23, 25, 28, 31};
     std::ofstream out(path, std::ios::binary);
@@ -72,9 +76,11 @@ size_t WriteLog(const fs::path& path, int hours)
             }
             log += perf::Sentence(body);
         }
-        const int tow = 86400 + utc + 15;
-        log += perf::Sentence("PQNVTG," + std::to_string(1486 + tow / 604800) + "," + std::to_string(tow % 604800) +
-                              ".000,0,0,0,12.5");
+        if (qnv) {
+            const int tow = 86400 + utc + 15;
+            log += perf::Sentence("PQNVTG," + std::to_string(1486 + tow / 604800) + "," +
+                                  std::to_string(tow % 604800) + ".000,0,0,0,12.5");
+        }
         if (log.size() > (1u << 20)) {
             out << log;
             size += log.size();
@@ -339,13 +345,13 @@ int main(int argc, char** argv)
     if (argc == 5 && std::string(argv[1]) == "--minimal") {
         return MinimalWriter(argv[2], argv[3], std::atoi(argv[4]));
     }
-    perf::DeclareGoals(9);
+    perf::DeclareGoals(11);
     const fs::path dir = perf::MakeTempDir("perf_tracking");
     if (dir.empty()) {
         return 1;
     }
     const fs::path log = dir / "TRACK24H_NMEA.txt";
-    std::printf("log: 86400 epochs, 12 satellites, %.1f MB\n", WriteLog(log, 24) / 1048576.0);
+    std::printf("log: 86400 epochs, 12 satellites, no $PQNVTG, %.1f MB\n", WriteLog(log, 24) / 1048576.0);
     // The workers the run gives its chart workbooks: this process has its
     // cores, so it asks the run's own rule (a figure only; the run decides).
     const int workers = navsift::ChartWorkbookQueue::DefaultWorkers();
@@ -378,6 +384,17 @@ int main(int argc, char** argv)
     const perf::TreeMeasured three_days_on3 = perf::TimedWithTreePeak(trk72_on3, "/dev/null", dir, "/dev/null");
     fs::remove(log);
     fs::remove(long_log);
+    // The receiver family's own logs: the tables, up to the first workbook.
+    double qnv_tables[2] = {-1, -1};
+    for (int k = 0; k < 2; ++k) {
+        const fs::path qnv_log = dir / (k == 0 ? "QNV24H_NMEA.txt" : "QNV72H_NMEA.txt");
+        WriteLog(qnv_log, k == 0 ? 24 : 72, true);
+        fs::remove_all(dir / "report");
+        const perf::TreeMeasured t = perf::TimedWithTreePeak(
+            {perf::NavsiftPath(), "-nmea", qnv_log.string(), "-trk", "-rtype", "-1"}, "/dev/null", dir, "/dev/null", true);
+        qnv_tables[k] = t.firstChild.seconds;
+        fs::remove(qnv_log);
+    }
 
     const bool ran = day[0].Ran() && day[1].Ran();
     auto best = [&](auto figure) { return std::min(figure(day[0]), figure(day[1])); };
@@ -444,6 +461,12 @@ int main(int argc, char** argv)
                 three_days_on3.mostProcesses, three_days_on3.treePeakMiB, perf::Verdict(on3_peak));
     std::printf("  ratio to the day's time:                            %.2f (goal <= 3.5): %s\n",
                 on3_ran ? three_days_on3.seconds / day_on3.seconds : 0.0, perf::Verdict(on3_ratio));
+    const bool qnv_ran = qnv_tables[0] > 0 && qnv_tables[1] > 0;
+    std::printf("with $PQNVTG, the day's tables (to the first chart workbook): %.2f s (goal < 2 s): %s\n",
+                qnv_tables[0], perf::Verdict(qnv_ran && qnv_tables[0] < 2));
+    std::printf("  72 hours' tables: %.2f s, ratio to the day's:      %.2f (goal <= 3.5): %s\n", qnv_tables[1],
+                qnv_ran ? qnv_tables[1] / qnv_tables[0] : 0.0,
+                perf::Verdict(qnv_ran && qnv_tables[1] <= 3.5 * qnv_tables[0]));
     std::error_code ec;
     fs::remove_all(dir, ec);
     return 0;

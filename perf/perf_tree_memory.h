@@ -81,22 +81,7 @@ inline std::vector<pid_t> Descendants(pid_t root)
 // Proportional set size of one process in kibibytes; 0 when it is gone.
 inline long PssKiB(pid_t pid)
 {
-    char path[64];
-    std::snprintf(path, sizeof path, "/proc/%d/smaps_rollup", pid);
-    std::FILE* f = std::fopen(path, "re");
-    if (f == nullptr) {
-        return 0;
-    }
-    char line[256];
-    long kib = 0;
-    while (std::fgets(line, sizeof line, f) != nullptr) {
-        if (std::strncmp(line, "Pss:", 4) == 0) {
-            kib = std::atol(line + 4);
-            break;
-        }
-    }
-    std::fclose(f);
-    return kib;
+    return ProcKiB(pid, "smaps_rollup", "Pss:");
 }
 
 // The children of `pid`, whichever of its threads started them: cheap
@@ -169,6 +154,9 @@ struct TreeMeasured {
     double treePeakMiB = 0;  // peak of the summed PSS of it and its children
     double processPeakMiB = 0;  // peak resident size of its largest single process
     double rootPeakMiB = 0;  // peak PSS of the program's own process
+    // Peak resident size of the program's own process (its high-water
+    // mark, read as it ran: at its first child when it was ended there).
+    double rootHwmMiB = 0;
     int mostProcesses = 0;   // processes seen at once at most
     FirstChild firstChild;   // where it stood when it started its first child
     bool endedAtFirstChild = false;  // stopped there, as asked
@@ -195,11 +183,18 @@ inline TreeMeasured TimedWithTreePeak(const std::vector<std::string>& argv, cons
     std::atomic<bool> ended{false};
     std::atomic<bool> ended_early{false};
     long peak_kib = 0, root_kib = 0;
+    std::atomic<long> root_hwm{0};
+    const auto note_hwm = [&] {
+        const long kib = VmHwmKiB(pid);
+        for (long was = root_hwm.load(); kib > was && !root_hwm.compare_exchange_weak(was, kib);) {
+        }
+    };
     int most = 0;
     FirstChild first;
     std::thread watcher([&] {
         first = WatchForFirstChild(pid, start, ended);
         if (end_at_first_child && first.seconds >= 0) {
+            note_hwm();
             for (const pid_t p : Descendants(pid)) {
                 kill(p, SIGKILL);
             }
@@ -223,7 +218,12 @@ inline TreeMeasured TimedWithTreePeak(const std::vector<std::string>& argv, cons
             }
             peak_kib = std::max(peak_kib, sum);
             most = std::max(most, alive);
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            // The high-water mark is read more often than the sum: only
+            // what it reaches in its last moments could be missed.
+            for (int k = 0; k < 10 && !ended.load() && !ended_early.load(); ++k) {
+                note_hwm();
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
         }
     });
     int status = 0;
@@ -242,6 +242,7 @@ inline TreeMeasured TimedWithTreePeak(const std::vector<std::string>& argv, cons
     m.treePeakMiB = peak_kib / 1024.0;
     m.processPeakMiB = usage.ru_maxrss / 1024.0;  // kibibytes on Linux
     m.rootPeakMiB = root_kib / 1024.0;
+    m.rootHwmMiB = root_hwm.load() / 1024.0;
     m.mostProcesses = most;
     m.firstChild = first;
     m.endedAtFirstChild = ended_early;

@@ -31,14 +31,6 @@ bool Contains(const std::string& line, const char* text)
     return line.find(text) != std::string::npos;
 }
 
-std::string WithoutLineEnd(std::string line)
-{
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
-        line.pop_back();
-    }
-    return line;
-}
-
 struct TimeLine {
     int32_t week = 0;
     int32_t tow = 0;
@@ -336,7 +328,7 @@ private:
                                                marks_);
                 }
                 if (static_cast<int64_t>(current) - previous > kGapWarning) {
-                    std::printf("WARMING TIME GAP: %s\n", WithoutLineEnd(line).c_str());
+                    std::printf("WARMING TIME GAP: %s\n", std::string(LineText(line)).c_str());
                 }
                 continue;
             }
@@ -360,7 +352,7 @@ private:
             } else if (static_cast<int64_t>(current) - previous >= kTimeJumpLimit) {
                 std::printf("BAD time decoded!!\n");
             } else if (fields == 9) {
-                std::printf("Bad Line: %s\n", WithoutLineEnd(line).c_str());
+                std::printf("Bad Line: %s\n", std::string(LineText(line)).c_str());
             }
         }
         if (position_ready_) {

@@ -78,17 +78,47 @@ std::optional<double> Attribute(std::string_view tag, std::string_view name)
     return std::nullopt;
 }
 
-// Where an element of `name` begins in `text` from `from` on: "<name"
-// followed by a blank, "/" or ">" (so "<time" is not "<timestamp").
+// Whether the "<name" at `at` of `text` is the element's tag: followed by a
+// blank, "/" or ">" (so "<time" is not "<timestamp"), or by the end.
+bool IsTagAt(std::string_view text, std::string_view name, std::size_t at)
+{
+    const std::size_t next = at + name.size();
+    return next >= text.size() || IsSpace(text[next]) || text[next] == '/' || text[next] == '>';
+}
+
+// Where an element of `name` begins in `text` from `from` on.
 std::size_t FindTag(std::string_view text, std::string_view name, std::size_t from)
 {
     for (std::size_t at = text.find(name, from); at != std::string_view::npos; at = text.find(name, at + 1)) {
-        const std::size_t next = at + name.size();
-        if (next >= text.size() || IsSpace(text[next]) || text[next] == '/' || text[next] == '>') {
+        if (IsTagAt(text, name, at)) {
             return at;
         }
     }
     return std::string_view::npos;
+}
+
+// The next element of `name` from the read position on, found a step at a
+// time: what holds none (the waypoints before a track, say) is passed and
+// given back as the search goes, never held whole.
+std::size_t NextTag(ByteStream& in, std::string_view name)
+{
+    constexpr std::size_t kStep = 1u << 20;
+    const std::string_view text(in.Data(), in.Size());
+    for (;;) {
+        const std::size_t from = in.Pos();
+        const std::size_t window = std::min(text.size(), from + kStep + name.size());
+        for (std::size_t at = text.substr(0, window).find(name, from); at != std::string_view::npos;
+             at = text.substr(0, window).find(name, at + 1)) {
+            if (IsTagAt(text, name, at)) {
+                return at;
+            }
+        }
+        if (window == text.size()) {
+            return std::string_view::npos;
+        }
+        in.Advance(kStep);
+        in.Forget();
+    }
 }
 
 // The text of the first child element `name` ("<ele", "<time") inside a
@@ -219,7 +249,7 @@ bool gpx_read_point(ByteStream& in, NmeaEpoch& point, GpxDropped& dropped)
     const std::string_view text(in.Data(), in.Size());
     constexpr std::string_view kOpen = "<trkpt", kClose = "</trkpt";
     for (;;) {
-        const std::size_t open = FindTag(text, kOpen, in.Pos());
+        const std::size_t open = NextTag(in, kOpen);
         if (open == std::string_view::npos) {
             in.Advance(text.size() - in.Pos());
             return false;
@@ -230,11 +260,14 @@ bool gpx_read_point(ByteStream& in, NmeaEpoch& point, GpxDropped& dropped)
         }
         const std::string_view tag = text.substr(open, tag_end - open);
         // The point's body: up to its closing tag, or to the next point where
-        // a writer left it unclosed; nothing for "<trkpt .../>".
-        const std::size_t next = FindTag(text, kOpen, std::min(tag_end, text.size()));
+        // a writer left it unclosed; nothing for "<trkpt .../>". The next
+        // point is looked for only up to the closing tag, so that the last
+        // point does not read the rest of the file.
         std::string_view body;
         std::size_t after = std::min(tag_end + 1, text.size());
         if (tag_end < text.size() && text[tag_end - 1] != '/') {
+            const std::size_t close_at = text.find(kClose, tag_end + 1);
+            const std::size_t next = FindTag(text.substr(0, close_at), kOpen, tag_end);
             const std::string_view rest = text.substr(tag_end + 1, next == std::string_view::npos
                                                                        ? std::string_view::npos
                                                                        : next - tag_end - 1);
@@ -243,6 +276,7 @@ bool gpx_read_point(ByteStream& in, NmeaEpoch& point, GpxDropped& dropped)
             after = tag_end + 1 + (close == std::string_view::npos ? rest.size() : close + kClose.size());
         }
         in.Advance(after - in.Pos());
+        in.Forget();
 
         const std::optional<double> lat = Attribute(tag, "lat");
         const std::optional<double> lon = Attribute(tag, "lon");

@@ -43,6 +43,13 @@ struct NmeaClock {
 
 void WriteOut(std::FILE* f, const std::string& text) { std::fwrite(text.data(), 1, text.size(), f); }
 
+// A line as printed: with its own line end, where that is a lone CR with
+// a LF after it, so that each printed line stands on its own.
+std::string Printed(const std::string& line)
+{
+    return !line.empty() && line.back() == '\r' ? line + "\n" : line;
+}
+
 // The first number of a line (satellite rows of a debug log start with it).
 bool FirstNumberIs(const std::string& line, int prn)
 {
@@ -110,20 +117,20 @@ std::size_t log_search(ByteStream& in, const OptionRecord& o, const std::vector<
         // A satellite's pass searches its own lines, on the time of the
         // headers among all the others.
         const bool searched = only_prn == 0 || (line_begins && FirstNumberIs(line, only_prn));
-        line_begins = line.back() == '\n';
+        line_begins = LineEnded(line);
         if (!filter.empty()) {
             if (const std::size_t at = line.find(filter); at != std::string::npos) {
                 line.erase(0, at + filter.size());
             }
         }
         if (searched && raw_until_end) {
-            WriteOut(stdout, line);
+            WriteOut(stdout, Printed(line));
             if (Contains(line, end_text)) {
                 return matches;
             }
         }
         if (searched && lines_left > 0) {
-            WriteOut(stdout, line);
+            WriteOut(stdout, Printed(line));
             --lines_left;
         }
         int64_t stamp = 0;
@@ -195,7 +202,7 @@ std::size_t log_search(ByteStream& in, const OptionRecord& o, const std::vector<
                 WriteOut(stdout, Format("%lld,", static_cast<long long>(stamp)) + nmea_payload(line) + "\r");
             } else {
                 std::string out = o.p != 0 ? Format("%lld - ", static_cast<long long>(position)) : std::string();
-                WriteOut(stdout, out + Stamp(now) + line + "\r");
+                WriteOut(stdout, out + Stamp(now) + Printed(line) + "\r");
                 last_printed = now;
                 printed_any = true;
             }
@@ -231,7 +238,7 @@ std::size_t log_interval(ByteStream& in, const std::string& start, const std::st
             ++n;
             const std::string when = Format("%d > ", n) + Stamp(now);
             if (o.t != 0) {
-                WriteOut(stdout, when + line);
+                WriteOut(stdout, when + Printed(line));
             } else {
                 int32_t to = now.hour * 3600 + now.minute * 60 + now.second;
                 const int32_t from = started.hour * 3600 + started.minute * 60 + started.second;

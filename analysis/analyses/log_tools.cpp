@@ -88,7 +88,7 @@ void Regroup(ByteStream& in)
     }
     // Standard output holds the regrouped log itself.
     std::fflush(stdout);
-    std::fputs(left_out_lines(cut.LeftOut()).c_str(), stderr);
+    std::fputs(left_out_lines(cut).c_str(), stderr);
 }
 
 }  // namespace
@@ -144,7 +144,7 @@ int convert_log(const OptionRecord& o)
         std::printf("Converted Sentences: %d\r", ++count);
     }
     // The counter's line ends, so that nothing written after it overwrites it.
-    std::printf("\n%s", left_out_lines(cut.LeftOut()).c_str());
+    std::printf("\n%s", left_out_lines(cut).c_str());
     std::fflush(stdout);
     if (!out.Close()) {
         std::fprintf(stderr, "cannot write %s: %s\n", output->c_str(), out.Error().c_str());

@@ -1,6 +1,9 @@
 #include "analysis/analyses/map_sizes.h"
 
 #include <cstdio>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
 
 #include "analysis/core/folders.h"
 #include "analysis/core/out_file.h"
@@ -81,15 +84,30 @@ std::string MapLacks(ByteStream& map)
            ".lib name";
 }
 
-std::size_t Matched(const std::vector<MapSizeEntry>& first, const std::vector<MapSizeEntry>& second)
+// The entries of the two maps paired by name, in the first map's order:
+// the n-th entry of a name in the first map with the n-th of that name in
+// the second (many libraries hold a "startup.o"). Found through a lookup,
+// so that maps of any size pair in one pass each.
+std::vector<std::pair<std::size_t, std::size_t>> PairByName(const std::vector<MapSizeEntry>& first,
+                                                            const std::vector<MapSizeEntry>& second)
 {
-    std::size_t n = 0;
-    for (const MapSizeEntry& a : first) {
-        for (const MapSizeEntry& b : second) {
-            n += a.name == b.name ? 1 : 0;
+    struct Named {
+        std::vector<std::size_t> in_second;
+        std::size_t taken = 0;
+    };
+    std::unordered_map<std::string_view, Named> by_name;
+    by_name.reserve(second.size());
+    for (std::size_t k = 0; k < second.size(); ++k) {
+        by_name[second[k].name].in_second.push_back(k);
+    }
+    std::vector<std::pair<std::size_t, std::size_t>> pairs;
+    for (std::size_t k = 0; k < first.size(); ++k) {
+        const auto it = by_name.find(first[k].name);
+        if (it != by_name.end() && it->second.taken < it->second.in_second.size()) {
+            pairs.emplace_back(k, it->second.in_second[it->second.taken++]);
         }
     }
-    return n;
+    return pairs;
 }
 
 }  // namespace
@@ -135,27 +153,24 @@ bool map_compare_tables(const std::vector<MapSizeEntry>& first, const std::vecto
     screen += dashes;
     std::string versus, first_csv, second_csv;
     Totals t;
-    for (const MapSizeEntry& a : first) {
-        for (const MapSizeEntry& b : second) {
-            if (a.name != b.name) {
-                continue;
-            }
-            const int64_t dc = int64_t{a.code} - b.code, dro = int64_t{a.ro} - b.ro, drw = int64_t{a.rw} - b.rw,
-                          dzi = int64_t{a.zi} - b.zi, ddb = int64_t{a.debug} - b.debug;
-            t.code += dc;
-            t.ro += dro;
-            t.rw += drw;
-            t.zi += dzi;
-            t.debug += ddb;
-            // A change of debug information alone is no change of the image.
-            if (dc == 0 && dro == 0 && drw == 0 && dzi == 0) {
-                continue;
-            }
-            screen += Row(a.name, dc, dro, drw, dzi, ddb);
-            versus += Line(dc, dro, drw, dzi, ddb, a.name);
-            first_csv += Line(a.code, a.ro, a.rw, a.zi, a.debug, a.name);
-            second_csv += Line(b.code, b.ro, b.rw, b.zi, b.debug, b.name);
+    for (const auto& [i, j] : PairByName(first, second)) {
+        const MapSizeEntry& a = first[i];
+        const MapSizeEntry& b = second[j];
+        const int64_t dc = int64_t{a.code} - b.code, dro = int64_t{a.ro} - b.ro, drw = int64_t{a.rw} - b.rw,
+                      dzi = int64_t{a.zi} - b.zi, ddb = int64_t{a.debug} - b.debug;
+        t.code += dc;
+        t.ro += dro;
+        t.rw += drw;
+        t.zi += dzi;
+        t.debug += ddb;
+        // A change of debug information alone is no change of the image.
+        if (dc == 0 && dro == 0 && drw == 0 && dzi == 0) {
+            continue;
         }
+        screen += Row(a.name, dc, dro, drw, dzi, ddb);
+        versus += Line(dc, dro, drw, dzi, ddb, a.name);
+        first_csv += Line(a.code, a.ro, a.rw, a.zi, a.debug, a.name);
+        second_csv += Line(b.code, b.ro, b.rw, b.zi, b.debug, b.name);
     }
     screen += dashes;
     screen += Row("TOTAL", t.code, t.ro, t.rw, t.zi, t.debug);
@@ -207,7 +222,8 @@ int map_size_compare(const OptionRecord& options)
     if (!readable) {
         return 0;
     }
-    const std::size_t matched = Matched(objects[0], objects[1]) + Matched(libraries[0], libraries[1]);
+    const std::size_t matched =
+        PairByName(objects[0], objects[1]).size() + PairByName(libraries[0], libraries[1]).size();
     if (matched == 0) {
         run_input_lacks(*first_path, "no object or library of it is listed in " + *second_path + " too");
         return 0;

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "analysis/core/run_outcome.h"
+#include "analysis/core/text_util.h"
 #include "analysis/writers/latex_report.h"
 #include "analysis/writers/pdflatex_runner.h"
 #include "platform/core/codepage.h"
@@ -125,16 +126,15 @@ std::size_t csv_split_field(std::string_view text, std::size_t pos, std::string&
             field += text[k++];
         }
     }
-    // Up to the separator (after a closing quote, whatever stands there).
-    while (k < text.size() && text[k] != ',' && text[k] != '\n') {
+    // Up to the separator or the record's end at the line's end, CR, LF or
+    // CR LF (after a closing quote, whatever stands there).
+    while (k < text.size() && text[k] != ',' && LineEndAt(text, k) == 0) {
         field += text[k++];
     }
-    if (!field.empty() && field.back() == '\r') {
-        field.pop_back();
-    }
     if (k < text.size()) {
-        ended_record = text[k] == '\n';
-        ++k;
+        const std::size_t line_end = LineEndAt(text, k);
+        ended_record = line_end > 0;
+        k += ended_record ? line_end : 1;
     }
     return k - pos;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -109,22 +110,43 @@ bool MayTellTime(std::string_view sentence)
     return sentence.starts_with("$GPRMC") || sentence.starts_with("$PQNVTG");
 }
 
+// What the log lacks, found out once: a log of another maker has no
+// "$PQNVTG" at all, and every window would otherwise look for one to the
+// end of the log. From where on no sentence of a kind stands.
+struct TimeSearch {
+    int64_t none_from[2] = {INT64_MAX, INT64_MAX};  // by TimedBy
+};
+
 // The first timed sentence of `kind` from `from`; false when none follows.
-bool FirstTime(ByteStream& in, int64_t from, TimedBy kind, int32_t& t)
+bool FirstTime(ByteStream& in, int64_t from, TimedBy kind, int32_t& t, TimeSearch& search)
 {
+    int64_t& none_from = search.none_from[kind == TimedBy::QnvTG ? 0 : 1];
+    if (from >= none_from) {
+        return false;
+    }
     in.Seek(from);
     QnvTimeCheck check;
     std::string sentence;
     NmeaFields f;
+    const SentenceCode wanted = kind == TimedBy::QnvTG ? kQnvTG : kRMC;
+    bool seen = false;
     while (!in.AtEnd()) {
         read_nmea_sentence(in, sentence);
-        if (nmea_tokenize(sentence, f) != 0) {
+        // Only an RMC or a "$PQNVTG" tells a time, or is checked against.
+        if (!MayTellTime(sentence) || nmea_tokenize(sentence, f) != 0) {
             continue;
         }
-        t = TimeOf(f, nmea_classify(f), kind, check);
+        const SentenceCode code = nmea_classify(f);
+        seen = seen || code == wanted;
+        t = TimeOf(f, code, kind, check);
         if (t > 0) {
             return true;
         }
+    }
+    // Sentences of the kind that gave no time are looked at again from a
+    // later start, where another RMC stands before them.
+    if (!seen) {
+        none_from = from;
     }
     return false;
 }
@@ -169,14 +191,14 @@ private:
 // that steps back keeps its epochs in the window, whose first second is then
 // the earliest it holds, unless they step back to the window before
 // (`earlier_end`): no two windows overlap.
-bool FindWindow(ByteStream& in, int64_t from, int32_t earlier_end, StepBacks& steps, Window& w)
+bool FindWindow(ByteStream& in, int64_t from, int32_t earlier_end, StepBacks& steps, Window& w, TimeSearch& search)
 {
     w = Window{};
     w.earlier_end = earlier_end;
     int32_t t = 0;
-    if (FirstTime(in, from, TimedBy::QnvTG, t)) {
+    if (FirstTime(in, from, TimedBy::QnvTG, t, search)) {
         w.kind = TimedBy::QnvTG;
-    } else if (FirstTime(in, from, TimedBy::Rmc, t)) {
+    } else if (FirstTime(in, from, TimedBy::Rmc, t, search)) {
         w.kind = TimedBy::Rmc;
     } else {
         return false;
@@ -314,7 +336,8 @@ public:
         int64_t position = start;
         Window w;
         int32_t earlier_end = 0;
-        while (FindWindow(in_, position, earlier_end, steps_, w)) {
+        TimeSearch search;
+        while (FindWindow(in_, position, earlier_end, steps_, w, search)) {
             earlier_end = w.end;
             WindowFiles files;
             in_.Seek(position);

@@ -93,11 +93,11 @@ struct Run {
 };
 
 // One line of the reference log; 1 when the read met the end of the file
-// before a line feed (that line is not used).
+// before the line's end (that line is not used).
 int NextLine(ByteStream& in, std::string& line, Run& run)
 {
     read_line(in, line);
-    if (line.empty() || line.back() != '\n') {
+    if (!LineEnded(line)) {
         return 1;
     }
     std::printf("Processing line %d\r", ++run.line_counter);

@@ -17,11 +17,6 @@ namespace navsift {
 
 namespace {
 
-// How much is kept behind the read position (a sentence read again, an
-// epoch gathered again) and how much is given back at once.
-constexpr std::size_t kKeptBehind = 256u << 10;
-constexpr std::size_t kForgetStep = 1u << 20;
-
 std::size_t PageSize()
 {
     static const std::size_t size = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
@@ -241,11 +236,8 @@ void ByteStream::Seek(int64_t pos)
     }
 }
 
-void ByteStream::Forget()
+void ByteStream::GiveBack()
 {
-    if (map_ == nullptr || pos_ < kKeptBehind) {
-        return;
-    }
     const std::size_t upto = (pos_ - kKeptBehind) / PageSize() * PageSize();
     if (upto < forgotten_ + kForgetStep) {
         return;

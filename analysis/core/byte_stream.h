@@ -40,11 +40,24 @@ public:
 
     // The bytes well before the read position are not needed soon: their
     // pages are given back. Nothing changes for the readers (the bytes stay
-    // where they were); only reading them again costs a little.
-    void Forget();
+    // where they were); only reading them again costs a little. Every
+    // reader that walks a stream forward calls it as it goes; it does
+    // anything only once a step of bytes lies behind what it kept.
+    void Forget()
+    {
+        if (map_ != nullptr && pos_ >= forgotten_ + kKeptBehind + kForgetStep) {
+            GiveBack();
+        }
+    }
+
+    // How much is kept behind the read position (a sentence read again, an
+    // epoch gathered again) and how much is given back at once.
+    static constexpr std::size_t kKeptBehind = 256u << 10;
+    static constexpr std::size_t kForgetStep = 1u << 20;
 
 private:
     void Clear();
+    void GiveBack();
 
     const char* data_ = "";
     std::size_t size_ = 0;

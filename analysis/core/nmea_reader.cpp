@@ -21,6 +21,7 @@ int64_t read_nmea_sentence(ByteStream& in, std::string& sentence)
 {
     constexpr std::size_t kMaxRead = 2047;
     const int64_t start = in.Tell();
+    in.Forget();
     sentence.assign(1, '$');
     const char* p = in.Data() + in.Pos();
     std::size_t avail = in.Size() - in.Pos();
@@ -168,7 +169,6 @@ PositionTalkers position_talkers(ByteStream& in)
     std::vector<std::string> others;
     while (!in.AtEnd()) {
         read_nmea_sentence(in, sentence);
-        in.Forget();
         if (nmea_tokenize(sentence, fields) != 0) {
             continue;
         }

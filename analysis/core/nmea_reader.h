@@ -57,7 +57,8 @@ uint8_t NmeaChecksum(std::string_view sentence);
 
 // Reads up to the next "$" (consumed), dropping CR and LF; the text starts
 // with "$" and, when another sentence follows, ends with "\r\n". Returns the
-// position where the reading began (just after the previous "$").
+// position where the reading began (just after the previous "$"). What the
+// stream has passed is given back as it goes.
 int64_t read_nmea_sentence(ByteStream& in, std::string& sentence);
 
 // 0 when the sentence is accepted (checksum right, a "$PQNVTS" sentence

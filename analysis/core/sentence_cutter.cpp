@@ -36,6 +36,7 @@ bool SentenceCutter::Next(std::string& s)
 {
     const std::string_view text(in_.Data(), in_.Size());
     for (;;) {
+        in_.Forget();
         const std::size_t from = in_.Pos();
         const void* found = std::memchr(text.data() + from, '$', text.size() - from);
         if (found == nullptr) {
@@ -88,15 +89,11 @@ bool SentenceCutter::Next(std::string& s)
             s.append(text.substr(star, 3));
             end = star + 3;
         } else if (AddressEnd(text, dollar, end_of_text, IsUpperOrDigit) != 0) {
-            // Kept as its line holds it: up to its checksum field when that
-            // stands on the line, else to the line's end.
+            // Kept as its line holds it, to the line's end: a checksum that
+            // fails (or what stands after it) is the log's, not to be cut.
+            end = end_of_text;
             if (star != std::string_view::npos && star < end_of_text) {
-                end = star + 1;
-                while (end < text.size() && end - star <= 2 && IsHex(text[end])) {
-                    ++end;
-                }
-            } else {
-                end = end_of_text;
+                ++failed_checksums_;
             }
             s.assign(text.substr(dollar, end - dollar));
         } else {
@@ -115,9 +112,15 @@ bool SentenceCutter::Next(std::string& s)
     }
 }
 
-std::string left_out_lines(const CutterLeftOut& left_out)
+std::string left_out_lines(const SentenceCutter& cut)
 {
+    const CutterLeftOut& left_out = cut.LeftOut();
     std::string out;
+    if (cut.FailedChecksums() > 0) {
+        out += Format("%d sentences that fail their checksum (or hold bytes that are no text) written as they "
+                      "stand\n",
+                      cut.FailedChecksums());
+    }
     if (left_out.no_sentence > 0) {
         out += Format("%d texts after a \"$\" left out: no sentence (binary data, or text with no address of "
                       "capitals and digits and no good checksum)\n",

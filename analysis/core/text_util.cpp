@@ -1,5 +1,6 @@
 #include "analysis/core/text_util.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstdio>
@@ -143,19 +144,63 @@ void AppendFormat(std::string& out, const char* fmt, ...)
     va_end(args);
 }
 
+namespace {
+
+// The first CR or LF of [p, end), or `end`. Looked for a short stretch at
+// a time by the library's scan, so that a text whose lines end in only one
+// of the two is not searched to its end for the other at every line.
+const char* FirstLineEnd(const char* p, const char* end)
+{
+    constexpr std::ptrdiff_t kStretch = 256;
+    while (p < end) {
+        const char* stop = end - p > kStretch ? p + kStretch : end;
+        const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(stop - p)));
+        const char* upto = lf != nullptr ? lf : stop;
+        const char* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(upto - p)));
+        if (cr != nullptr) {
+            return cr;
+        }
+        if (lf != nullptr) {
+            return lf;
+        }
+        p = stop;
+    }
+    return end;
+}
+
+}  // namespace
+
+TextLine NextTextLine(std::string_view text, std::size_t from)
+{
+    if (from >= text.size()) {
+        return {std::string_view(), text.size()};
+    }
+    const char* begin = text.data() + from;
+    const char* end = FirstLineEnd(begin, text.data() + text.size());
+    const std::size_t at = static_cast<std::size_t>(end - text.data());
+    return {text.substr(from, at - from), at + LineEndAt(text, at)};
+}
+
+std::string_view LineText(std::string_view line)
+{
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
+        line.remove_suffix(1);
+    }
+    return line;
+}
+
 int64_t read_line(ByteStream& in, std::string& line)
 {
     constexpr std::size_t kMaxLine = 2047;
     const int64_t start = in.Tell();
-    line.clear();
-    const char* p = in.Data() + in.Pos();
-    std::size_t avail = in.Size() - in.Pos();
-    if (avail > kMaxLine) {
-        avail = kMaxLine;
-    }
-    const void* lf = std::memchr(p, '\n', avail);
-    const std::size_t n = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - p) + 1 : avail;
-    line.assign(p, n);
+    in.Forget();
+    const std::string_view rest(in.Data() + in.Pos(), in.Size() - in.Pos());
+    const std::size_t limit = std::min(rest.size(), kMaxLine);
+    const std::size_t text = static_cast<std::size_t>(FirstLineEnd(rest.data(), rest.data() + limit) - rest.data());
+    // The line end goes with its line, also where it stands just past the
+    // longest piece.
+    const std::size_t n = text + LineEndAt(rest, text);
+    line.assign(rest.data(), n);
     in.Advance(n);
     return start;
 }

@@ -82,8 +82,52 @@ FixedText Fixed(double value, int precision);
 std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void AppendFormat(std::string& out, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 
-// One line including its line feed, at most 2047 characters; returns the
-// position where the line began. An empty result means the end of the stream.
+// The one rule of line ends every reader of lines follows: a line ends at
+// CR, at LF or at CR LF (receivers and their loggers write all three).
+// The length of the line end that begins at `at` of `text`: 2 for CR LF, 1
+// for a lone CR or LF, 0 for no line end.
+inline std::size_t LineEndAt(std::string_view text, std::size_t at)
+{
+    if (at >= text.size()) {
+        return 0;
+    }
+    if (text[at] == '\n') {
+        return 1;
+    }
+    if (text[at] != '\r') {
+        return 0;
+    }
+    return at + 1 < text.size() && text[at + 1] == '\n' ? 2 : 1;
+}
+
+// Whether the byte at `at` of `text` ends a line: a CR, or a LF not right
+// after a CR. Counting them counts lines whatever their ends.
+inline bool EndsLineAt(std::string_view text, std::size_t at)
+{
+    return text[at] == '\r' || (text[at] == '\n' && (at == 0 || text[at - 1] != '\r'));
+}
+
+// One line of `text` from `from`: its text without its line end, and where
+// the next line begins (the end of `text` for a last line without an end).
+struct TextLine {
+    std::string_view text;
+    std::size_t next = 0;
+};
+TextLine NextTextLine(std::string_view text, std::size_t from);
+
+// The line without its line end.
+std::string_view LineText(std::string_view line);
+// Whether the line read ended with its line end (and not with the end of
+// the stream or the longest piece).
+inline bool LineEnded(std::string_view line)
+{
+    return !line.empty() && (line.back() == '\n' || line.back() == '\r');
+}
+
+// One line with its line end as the log has it (CR, LF or CR LF), at most
+// 2047 characters before it (a longer line comes in pieces); returns the
+// position where the line began. An empty result means the end of the
+// stream. What the stream has passed is given back as it goes.
 int64_t read_line(ByteStream& in, std::string& line);
 
 // Index of the first occurrence (case-sensitive), -1 when absent; an empty

@@ -277,7 +277,10 @@ std::uintmax_t EstimatedWorkbookBytes(const std::string& table, const std::vecto
         const std::size_t n = std::fread(head, 1, sizeof head, f);
         std::fclose(f);
         const std::string_view text(head, n);
-        std::uintmax_t lines = static_cast<std::uintmax_t>(std::count(text.begin(), text.end(), '\n'));
+        std::uintmax_t lines = 0;
+        for (std::size_t k = 0; k < text.size(); ++k) {
+            lines += EndsLineAt(text, k) ? 1 : 0;
+        }
         if (lines == 0 || n == size) {
             lines = std::max<std::uintmax_t>(lines, 1);
             rows = lines;

@@ -399,26 +399,24 @@ std::optional<int32_t> LastTimeFromTail(std::FILE* f, long size)
     if (std::fseek(f, from, SEEK_SET) != 0 || std::fread(tail.data(), 1, tail.size(), f) != tail.size()) {
         return std::nullopt;
     }
-    // Lines that begin inside the tail: after its first line feed, unless the
+    // Lines that begin inside the tail: after its first line end, unless the
     // tail is the whole file.
+    const std::string_view text(tail);
     std::size_t begin = 0;
     if (from > 0) {
-        const std::size_t lf = tail.find('\n');
-        if (lf == std::string::npos) {
+        begin = NextTextLine(text, 0).next;
+        if (!LineEnded(text.substr(0, begin))) {
             return std::nullopt;
         }
-        begin = lf + 1;
     }
     std::vector<std::string_view> lines;
-    const std::string_view text(tail);
     while (begin < text.size()) {
-        std::size_t end = text.find('\n', begin);
-        end = end == std::string_view::npos ? text.size() : end + 1;
-        if (end - begin > kLongestLine) {
+        const TextLine line = NextTextLine(text, begin);
+        if (line.text.size() > kLongestLine) {
             return std::nullopt;
         }
-        lines.push_back(text.substr(begin, end - begin));
-        begin = end;
+        lines.push_back(line.text);
+        begin = line.next;
     }
     for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
         int32_t t = 0;
@@ -444,9 +442,8 @@ std::optional<TimeSpan> read_first_last_time(const std::string& file_name)
     char head[2048];
     const std::size_t n = std::fread(head, 1, sizeof head - 1, f);
     const std::string_view start(head, n);
-    const std::size_t lf = start.find('\n');
     TimeSpan span;
-    if (!Scanner(start.substr(0, lf == std::string_view::npos ? start.size() : lf + 1)).Int(span.first, 10)) {
+    if (!Scanner(NextTextLine(start, 0).text).Int(span.first, 10)) {
         std::fclose(f);
         return std::nullopt;
     }

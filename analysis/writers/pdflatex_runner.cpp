@@ -28,11 +28,8 @@ std::vector<std::string> InputsOf(const std::string& text)
     std::vector<std::string> names;
     std::size_t line_start = 0;
     while (line_start < text.size()) {
-        std::size_t line_end = text.find('\n', line_start);
-        if (line_end == std::string::npos) {
-            line_end = text.size();
-        }
-        const std::string_view line(text.data() + line_start, line_end - line_start);
+        const TextLine next = NextTextLine(text, line_start);
+        const std::string_view line = next.text;
         for (std::size_t at = 0; at < line.size(); ++at) {
             if (line[at] == '%' && (at == 0 || line[at - 1] != '\\')) {
                 break;
@@ -47,7 +44,7 @@ std::vector<std::string> InputsOf(const std::string& text)
                 }
             }
         }
-        line_start = line_end + 1;
+        line_start = next.next;
     }
     return names;
 }
@@ -73,14 +70,6 @@ void CollectMissing(const std::string& prefix, const std::string& file, std::set
 
 constexpr std::size_t kLogWidth = 79;
 
-std::string Unterminated(std::string line)
-{
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
-        line.pop_back();
-    }
-    return line;
-}
-
 // The first error line pdflatex wrote to its log ("! ..."), or "".
 std::string FirstError(const std::string& log_path)
 {
@@ -96,13 +85,13 @@ std::string FirstError(const std::string& log_path)
         }
         if (line.rfind("! ", 0) == 0) {
             // TeX folds its log at 79 characters: join the folded rest.
-            std::string error = Unterminated(line);
+            std::string error(LineText(line));
             for (std::string next; error.size() % kLogWidth == 0;) {
                 read_line(in, next);
                 if (next.empty()) {
                     break;
                 }
-                error += Unterminated(next);
+                error += LineText(next);
             }
             return error;
         }

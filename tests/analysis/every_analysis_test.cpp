@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -33,20 +34,29 @@ struct Sent {
     std::string text;            // "$...*hh" without line end
 };
 
-// The sentences whose checksum holds, cut at "$" whatever the line ends.
+// The sentences whose checksum holds, cut at "$" whatever the line ends: a
+// sentence runs to the two digits after its "*" (what follows on its line,
+// a comment line after it, is no part of it), its line breaks dropped.
 std::vector<Sent> ReadSentences(const std::string& log)
 {
     std::vector<Sent> out;
     std::size_t at = log.find('$');
     while (at != std::string::npos) {
         const std::size_t next = log.find('$', at + 1);
-        std::string piece = log.substr(at, next == std::string::npos ? std::string::npos : next - at);
-        while (!piece.empty() && (piece.back() == '\n' || piece.back() == '\r')) {
-            piece.pop_back();
+        std::string piece;
+        for (char c : log.substr(at, next == std::string::npos ? std::string::npos : next - at)) {
+            if (c != '\r' && c != '\n') {
+                piece += c;
+            }
         }
         at = next;
         const std::size_t star = piece.find('*');
-        if (star == std::string::npos || star + 3 != piece.size()) {
+        if (star == std::string::npos || star + 3 > piece.size()) {
+            continue;
+        }
+        piece.resize(star + 3);
+        if (!std::isxdigit(static_cast<unsigned char>(piece[star + 1])) ||
+            !std::isxdigit(static_cast<unsigned char>(piece[star + 2]))) {
             continue;
         }
         unsigned sum = 0;
@@ -89,6 +99,7 @@ double Angle(const std::string& text, const std::string& hemisphere, int degree_
 struct Fix {
     double latitude = 0, longitude = 0, height = 0;
     std::string time;  // hhmmss
+    Sent rmc;          // of the same second and epoch; no fields when none
     // A position on the earth: what every analysis takes as a fix.
     bool OnTheEarth() const
     {
@@ -110,13 +121,14 @@ struct Facts {
     // read epochs start there.
     std::vector<std::string> gga_times;
     int first_fix_gga = -1;
+    std::vector<Sent> gga_rmc;  // each one's RMC, as Fix::rmc
     std::set<std::string> position_talkers;
-    std::map<std::string, Sent> rmc_at;  // $GPRMC by hhmmss
-    bool qnvtg = false;             // the receiver family's "$PQNVTG" time
+    bool gp_rmc = false;              // a $GPRMC with its date field
+    bool qnvtg = false;               // the receiver family's "$PQNVTG" time
     std::set<std::string> other_rmc;  // talkers of RMC other than $GP
     std::size_t bytes = 0;
     // Its fixes have a date: an RMC of $GP, or "$PQNVTG".
-    bool Dated() const { return !rmc_at.empty() || qnvtg; }
+    bool Dated() const { return gp_rmc || qnvtg; }
     // What a run that needs a date says of a log without one: its fixes
     // counted, and the talker its RMC come from.
     std::string NoDate(const std::string& lacks) const
@@ -130,12 +142,36 @@ struct Facts {
     }
 };
 
+// The $GPRMC of the same second beside the $GPGGA at `at` among the
+// sentences: before it (an epoch the RMC opens) or after it, up to the
+// next or last $GPGGA, so that the same time of another day is not taken.
+Sent RmcBeside(const std::vector<Sent>& sentences, std::size_t at)
+{
+    const std::string time = sentences[at].f[1].substr(0, 6);
+    for (const int step : {1, -1}) {
+        for (std::size_t k = at + step; k < sentences.size(); k += step) {
+            const Sent& s = sentences[k];
+            if (s.talker != "GP" || (s.type != "GGA" && s.type != "RMC")) {
+                continue;
+            }
+            if (s.type == "GGA") {
+                break;
+            }
+            if (s.f.size() > 9 && s.f[1].substr(0, 6) == time) {
+                return s;
+            }
+        }
+    }
+    return {};
+}
+
 Facts Read(const std::string& log)
 {
     Facts facts;
     facts.bytes = log.size();
     facts.sentences = ReadSentences(log);
-    for (const Sent& s : facts.sentences) {
+    for (std::size_t at = 0; at < facts.sentences.size(); ++at) {
+        const Sent& s = facts.sentences[at];
         if (s.type == "GGA" || s.type == "RMC") {
             facts.position_talkers.insert(s.talker);
         }
@@ -146,14 +182,13 @@ Facts Read(const std::string& log)
         if (s.talker != "GP") {
             continue;
         }
-        if (s.type == "RMC" && s.f.size() > 9) {
-            facts.rmc_at[s.f[1].substr(0, 6)] = s;
-        }
+        facts.gp_rmc = facts.gp_rmc || (s.type == "RMC" && s.f.size() > 9);
         if (s.type != "GGA" || s.f.size() < 10) {
             continue;
         }
         ++facts.gp_gga;
         facts.gga_times.push_back(s.f[1].substr(0, 6));
+        facts.gga_rmc.push_back(RmcBeside(facts.sentences, at));
         if (s.f[6] == "0" || s.f[6].empty()) {
             continue;
         }
@@ -162,6 +197,7 @@ Facts Read(const std::string& log)
         fix.longitude = Angle(s.f[4], s.f[5], 3);
         fix.height = std::strtod(s.f[9].c_str(), nullptr);
         fix.time = s.f[1].substr(0, 6);
+        fix.rmc = facts.gga_rmc.back();
         if (!fix.OnTheEarth()) {
             ++facts.off_the_earth;
             facts.off_the_earth_times.push_back(fix.time);
@@ -223,9 +259,44 @@ std::vector<VelRow> VelRows(const std::string& bytes)
 struct Shape {
     const char* file;
     enum Kind { Gp, OtherTalker, Empty, NotNmea } kind;
+    // The file as it stands, or with every line end made the same: loggers
+    // end lines with CR LF, LF or a lone CR.
+    enum Ends { AsItStands, CrOnly, LfOnly } ends = AsItStands;
+
+    std::string Name() const
+    {
+        return std::string(file) + (ends == CrOnly ? " (CR line ends)" : ends == LfOnly ? " (LF line ends)" : "");
+    }
+    std::string Text() const
+    {
+        const std::string text = ReadFile(kShapes / file);
+        if (ends == AsItStands) {
+            return text;
+        }
+        std::string out;
+        for (std::size_t k = 0; k < text.size(); ++k) {
+            if (text[k] == '\r' || text[k] == '\n') {
+                out += ends == CrOnly ? '\r' : '\n';
+                k += text[k] == '\r' && k + 1 < text.size() && text[k + 1] == '\n' ? 1 : 0;
+            } else {
+                out += text[k];
+            }
+        }
+        return out;
+    }
 };
 
+// Another maker's receivers first, as users bring them: a Garmin log (its
+// sentences end in CR LF, its comment lines in LF; it drops seconds) as it
+// stands and with every line ended by a lone CR or a LF, another Garmin log
+// with a sentence whose checksum fails, a logger's three days without
+// "$PQNVTG"; then the shapes made here.
 constexpr Shape kShapeFiles[] = {
+    {"real/garmin-10x.log", Shape::Gp},
+    {"real/garmin-10x.log", Shape::Gp, Shape::CrOnly},
+    {"real/garmin-10x.log", Shape::Gp, Shape::LfOnly},
+    {"real/garmin48.log", Shape::Gp},
+    {"logger_three_days.txt", Shape::Gp},
     {"shapes/drive_no_vtg.txt", Shape::Gp},
     {"shapes/survey_gn.txt", Shape::OtherTalker},
     {"shapes/empty.txt", Shape::Empty},
@@ -260,7 +331,7 @@ class ShapeRun {
 public:
     explicit ShapeRun(const Shape& shape, const std::string& as = "log.txt") : shape_(shape), name_(as)
     {
-        text_ = ReadFile(kShapes / shape.file);
+        text_ = shape.Text();
         facts_ = Read(text_);
         fs::create_directories(dir_ / "logs");
         WriteFile(dir_ / "logs" / name_, text_);
@@ -282,7 +353,7 @@ public:
     // The run made nothing: its reason said, status 1, no file left.
     void ExpectNothing(const std::string& reason, const std::string& what)
     {
-        SCOPED_TRACE(std::string(shape_.file) + " " + what);
+        SCOPED_TRACE(shape_.Name() + " " + what);
         EXPECT_EQ(result_.status, 1) << result_.out << result_.err;
         EXPECT_NE(result_.err.find(reason), std::string::npos) << "no \"" << reason << "\" in:\n" << result_.err;
         EXPECT_EQ(FolderDigest(dir_.path()), before_) << "a run that made nothing left files";
@@ -309,7 +380,7 @@ TEST(EveryAnalysis, KmlTracksHoldTheLogsOwnFixes)
             run.ExpectNothing(NmeaReason(shape), "-kml");
             continue;
         }
-        SCOPED_TRACE(shape.file);
+        SCOPED_TRACE(shape.Name());
         ASSERT_EQ(r.status, 0) << r.err;
         const fs::path kml = run.dir() / "logs" / "track.kml";
         EXPECT_EQ(XmlProblem(kml), "");
@@ -339,8 +410,7 @@ TEST(EveryAnalysis, KmlTracksHoldTheLogsOwnFixes)
         // tells none): each part's folder holds placemarks and is named by
         // a moment, or says it has none.
         const Fix& middle = run.facts().fixes[run.facts().fixes.size() / 2];
-        const auto rmc = run.facts().rmc_at.find(middle.time);
-        const std::string date = rmc != run.facts().rmc_at.end() ? rmc->second.f[9] : std::string("010118");
+        const std::string date = middle.rmc.f.size() > 9 ? middle.rmc.f[9] : std::string("010118");
         WriteFile(run.dir() / "split.txt", middle.time.substr(0, 2) + ":" + middle.time.substr(2, 2) + ":" +
                                                middle.time.substr(4, 2) + " " + date.substr(0, 2) + "/" +
                                                date.substr(2, 2) + "/20" + date.substr(4, 2) + "\r\n");
@@ -375,7 +445,7 @@ TEST(EveryAnalysis, TrackingTablesRowEveryGgaEpoch)
             run.ExpectNothing(run.facts().NoDate("neither $GPRMC nor \"$PQNVTG\""), "-trk");
             continue;
         }
-        SCOPED_TRACE(shape.file);
+        SCOPED_TRACE(shape.Name());
         ASSERT_EQ(r.status, 0) << r.err;
         const std::vector<std::vector<std::string>> rows =
             WordRows(ReadFile(run.dir() / "logs" / "report" / "tracking_analysis" / "global_info.txt"));
@@ -409,7 +479,7 @@ TEST(EveryAnalysis, SpeedTablesAndVelFilesHoldEveryEpochAfterTheFirstFix)
             run.ExpectNothing(NmeaReason(shape), "-vel");
             continue;
         }
-        if (run.facts().rmc_at.empty()) {
+        if (!run.facts().gp_rmc) {
             run.ExpectNothing(run.facts().NoDate("no $GPRMC"), "-vel");
             if (!run.facts().qnvtg) {
                 run.Go({"-vel", run.Log(), "-type", "garnmea", "-speedpath", (run.dir() / "").string()});
@@ -433,7 +503,7 @@ TEST(EveryAnalysis, SpeedTablesAndVelFilesHoldEveryEpochAfterTheFirstFix)
             }
             continue;
         }
-        SCOPED_TRACE(shape.file);
+        SCOPED_TRACE(shape.Name());
         ASSERT_EQ(r.status, 0) << r.err;
         const Facts& facts = run.facts();
         const std::vector<std::string> rows = Lines(ReadFile(run.dir() / "logs" / "log_speed_heading.csv"));
@@ -441,8 +511,8 @@ TEST(EveryAnalysis, SpeedTablesAndVelFilesHoldEveryEpochAfterTheFirstFix)
         ASSERT_EQ(rows.size(), facts.gga_times.size() - first) << "a header and a row per epoch after the first fix";
         for (std::size_t k = 1; k < rows.size(); ++k) {
             const std::string& time = facts.gga_times[first + k];
-            const auto rmc = facts.rmc_at.find(time);
-            ASSERT_NE(rmc, facts.rmc_at.end()) << time;
+            const Sent* rmc = &facts.gga_rmc[first + k];
+            ASSERT_FALSE(rmc->f.empty()) << time;
             ASSERT_EQ(rows[k].substr(0, 9), time.substr(0, 2) + ":" + time.substr(2, 2) + ":" + time.substr(4, 2) + ",");
             // time,date,gpstime,speed,heading: the speed to its one
             // decimal (a VTG's km/h may round the other way than the RMC's
@@ -453,8 +523,8 @@ TEST(EveryAnalysis, SpeedTablesAndVelFilesHoldEveryEpochAfterTheFirstFix)
                 cells.push_back(c);
             }
             ASSERT_GE(cells.size(), 4u) << rows[k];
-            if (rmc->second.f[2] == "A") {
-                EXPECT_NEAR(std::stod(cells[3]), std::stod(rmc->second.f[7]) * 1.852, 0.06) << rows[k];
+            if (rmc->f[2] == "A") {
+                EXPECT_NEAR(std::stod(cells[3]), std::stod(rmc->f[7]) * 1.852, 0.06) << rows[k];
             } else {
                 EXPECT_EQ(cells[3], "") << rows[k];
             }
@@ -468,10 +538,18 @@ TEST(EveryAnalysis, SpeedTablesAndVelFilesHoldEveryEpochAfterTheFirstFix)
         }
         for (std::size_t k = 1; k < facts.fixes.size(); ++k) {
             const Fix& fix = facts.fixes[k];
-            const Sent& rmc = facts.rmc_at.at(fix.time);
-            const double kmh = std::stod(rmc.f[7]) * 1.852;
-            EXPECT_NEAR(vel[k - 1].speed, kmh, 0.05) << fix.time;
-            EXPECT_NEAR(vel[k - 1].heading, std::stod(rmc.f[8]), 0.05) << fix.time;
+            const Sent& rmc = fix.rmc;
+            ASSERT_FALSE(rmc.f.empty()) << fix.time;
+            // A receiver's warning ("V") or an empty field tells none.
+            const auto told = [&](double value, const std::string& field, double scale) {
+                if (rmc.f[2] != "A" || field.empty()) {
+                    EXPECT_TRUE(std::isnan(value)) << fix.time;
+                } else {
+                    EXPECT_NEAR(value, std::stod(field) * scale, 0.05) << fix.time;
+                }
+            };
+            told(vel[k - 1].speed, rmc.f[7], 1.852);
+            told(vel[k - 1].heading, rmc.f[8], 1);
             EXPECT_NEAR(vel[k - 1].latitude, fix.latitude, 1e-7) << fix.time;
             EXPECT_NEAR(vel[k - 1].longitude, fix.longitude, 1e-7) << fix.time;
         }
@@ -497,7 +575,7 @@ TEST(EveryAnalysis, VelFileAnalysesOfEachLog)
             run.ExpectNothing("no vel files in vel/", "-compare");
             continue;
         }
-        SCOPED_TRACE(shape.file);
+        SCOPED_TRACE(shape.Name());
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(CountOf(ReadFile(run.dir() / "vel" / "positions.kml"), "<Point>"),
                   static_cast<int>(std::count_if(run.facts().fixes.begin() + 1, run.facts().fixes.end(),
@@ -574,7 +652,7 @@ TEST(EveryAnalysis, TrackingVisibilityIsTheIndependentSkyOrNotKnown)
             run.ExpectNothing(run.facts().gp_gga == 0 ? NmeaReason(shape) : "but no date", "-trk -e");
             continue;
         }
-        SCOPED_TRACE(shape.file);
+        SCOPED_TRACE(shape.Name());
         ASSERT_EQ(r.status, 0) << r.err;
         const fs::path report = run.dir() / "logs" / "report" / "tracking_analysis";
         std::map<int64_t, std::vector<std::string>> rows;  // by GPS second
@@ -761,7 +839,7 @@ TEST(EveryAnalysis, TtffFolderRunsFindEachTrialsFixInTheLog)
                                   std::string("-nmea logs/ ") + analysis);
                 continue;
             }
-            SCOPED_TRACE(std::string(shape.file) + " " + analysis);
+            SCOPED_TRACE(shape.Name() + " " + analysis);
             ASSERT_EQ(r.status, 0) << r.err;
             EXPECT_NE(r.out.find("Reading the folder logs/: 1 log and 1 results file (*.txt)\n"), std::string::npos)
                 << r.out;
@@ -810,7 +888,7 @@ TEST(EveryAnalysis, TtffTrialsAtAPositionOffTheEarthAreNotFound)
         if (run.facts().off_the_earth_times.empty()) {
             continue;
         }
-        SCOPED_TRACE(shape.file);
+        SCOPED_TRACE(shape.Name());
         const std::vector<Fix>& fixes = run.facts().fixes;
         const std::string& off = run.facts().off_the_earth_times.front();
         // A trial before it, and one a few fixes after it.
@@ -872,10 +950,11 @@ TEST(EveryAnalysis, RenamedLogsTakeTheTimeOfTheirFirstFix)
             EXPECT_EQ(CountOf(r.out + r.err, "not renamed"), 1) << "said once";
             continue;
         }
-        SCOPED_TRACE(shape.file);
+        SCOPED_TRACE(shape.Name());
         ASSERT_EQ(r.status, 0) << r.err;
         const Fix& first = run.facts().fixes.front();
-        const Sent& rmc = run.facts().rmc_at.at(first.time);
+        const Sent& rmc = first.rmc;
+        ASSERT_FALSE(rmc.f.empty()) << first.time;
         const std::string name = "NMEALOG_" + rmc.f[9] + "_" + first.time + ".txt";
         EXPECT_EQ(ReadFile(run.dir() / "logs" / name), run.Text()) << name;
         EXPECT_FALSE(fs::exists(run.dir() / "logs" / "log.txt"));
@@ -899,7 +978,7 @@ TEST(EveryAnalysis, ResultListsTakeTheirGpsGgaLines)
             run.ExpectNothing(list.empty() ? "it is empty" : NmeaReason(shape), "-results");
             continue;
         }
-        SCOPED_TRACE(shape.file);
+        SCOPED_TRACE(shape.Name());
         ASSERT_EQ(r.status, 0) << r.err;
         const std::vector<std::string> rows = Lines(ReadFile(run.dir() / "logs" / "list.csv"));
         ASSERT_EQ(rows.size(), static_cast<std::size_t>(run.facts().gp_gga));
@@ -920,6 +999,34 @@ TEST(EveryAnalysis, TimeStepsNeedTheReceiversOwnTime)
     }
 }
 
+// The sentences of the log whose checksum holds, and those with an address
+// of capitals and digits whose checksum fails or that have none, each byte
+// for byte as its line holds it; with how many of them fail their checksum.
+std::vector<std::string> ConvertedLines(const Facts& facts, const std::string& log, int& failing)
+{
+    std::vector<std::string> out;
+    std::size_t good = 0;
+    failing = 0;
+    for (std::size_t at = log.find('$'); at != std::string::npos; at = log.find('$', at + 1)) {
+        const std::size_t end = std::min(log.find('$', at + 1), log.find_first_of("\r\n", at));
+        const std::string line = log.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        if (good < facts.sentences.size() && line == facts.sentences[good].text) {
+            out.push_back(line);
+            ++good;
+            continue;
+        }
+        const std::size_t address = line.find_first_of(",*");
+        if (address == std::string::npos || address < 2 ||
+            line.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789", 1) != address) {
+            continue;
+        }
+        out.push_back(line);
+        failing += line.find('*') != std::string::npos ? 1 : 0;
+    }
+    EXPECT_EQ(good, facts.sentences.size()) << "every sentence whose checksum holds stands on its line";
+    return out;
+}
+
 TEST(EveryAnalysis, ConvertedLogsHoldEverySentenceOnItsLine)
 {
     for (const Shape& shape : kShapeFiles) {
@@ -929,14 +1036,31 @@ TEST(EveryAnalysis, ConvertedLogsHoldEverySentenceOnItsLine)
             run.ExpectNothing(NmeaReason(shape), "-conv");
             continue;
         }
-        SCOPED_TRACE(shape.file);
+        SCOPED_TRACE(shape.Name());
         ASSERT_EQ(r.status, 0) << r.err;
-        const std::vector<std::string> lines = Lines(ReadFile(run.dir() / "out.txt"));
-        ASSERT_EQ(lines.size(), run.facts().sentences.size());
-        for (std::size_t k = 0; k < lines.size(); ++k) {
-            EXPECT_EQ(lines[k], run.facts().sentences[k].text);
+        int failing = 0;
+        EXPECT_EQ(Lines(ReadFile(run.dir() / "out.txt")), ConvertedLines(run.facts(), run.Text(), failing));
+        if (failing > 0) {
+            EXPECT_NE(r.out.find(std::to_string(failing) + " sentences that fail their checksum"), std::string::npos)
+                << r.out;
         }
     }
+}
+
+// The lines of a log as the search reads them: a line ends at CR, LF or
+// CR LF, and one longer than 2047 bytes comes in pieces of 2047.
+std::vector<std::string> SearchedLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find_first_of("\r\n", at), std::min(text.size(), at + 2047));
+        lines.push_back(text.substr(at, end - at));
+        at = end;
+        if (at < text.size() && (text[at] == '\r' || text[at] == '\n')) {
+            at += text.compare(at, 2, "\r\n") == 0 ? 2 : 1;
+        }
+    }
+    return lines;
 }
 
 TEST(EveryAnalysis, TheSearchFindsItsWordOrSaysThatNoLineHoldsIt)
@@ -944,25 +1068,63 @@ TEST(EveryAnalysis, TheSearchFindsItsWordOrSaysThatNoLineHoldsIt)
     for (const Shape& shape : kShapeFiles) {
         ShapeRun run(shape);
         const RunResult r = run.Go({run.Log(), "GGA"});
-        // A line is read in pieces of at most 2047 bytes.
-        int holding = 0;
-        const std::string& text = run.Text();
-        for (std::size_t at = 0; at < text.size();) {
-            const std::size_t lf = text.find('\n', at);
-            const std::size_t end = std::min(lf == std::string::npos ? text.size() : lf + 1, at + 2047);
-            holding += text.substr(at, end - at).find("GGA") != std::string::npos ? 1 : 0;
-            at = end;
-        }
+        const std::vector<std::string> lines = SearchedLines(run.Text());
+        const int holding = static_cast<int>(
+            std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.find("GGA") != l.npos; }));
         if (holding == 0) {
             run.ExpectNothing("no line holds \"GGA\"", "search");
         } else {
-            SCOPED_TRACE(shape.file);
+            SCOPED_TRACE(shape.Name());
             EXPECT_EQ(r.status, 0) << r.err;
             EXPECT_EQ(CountOf(r.out, "00:00:00 on 00/00/0000> "), holding);
         }
         // Satellite lines begin with their number: no log has one.
         run.Go({run.Log(), "GGA", "-c"});
         run.ExpectNothing("no satellite line", "-c");
+    }
+}
+
+// The dropping check on each log's $GPGGA times: an error at the first
+// match and at every step of more than a second, each with the time of its
+// line, midnight counted through; whatever ends the log's lines.
+TEST(EveryAnalysis, TheDroppingCheckFindsEverySecondTheLogLacks)
+{
+    for (const Shape& shape : kShapeFiles) {
+        ShapeRun run(shape);
+        if (run.facts().gp_gga == 0) {
+            continue;
+        }
+        SCOPED_TRACE(shape.Name());
+        std::vector<std::string> expected;
+        int64_t days = 0, previous = 0, stamp = 0, checked = 0;
+        int h = 0, m = 0, sec = 0;
+        for (const std::string& line : SearchedLines(run.Text())) {
+            if (line.starts_with("$GPGGA,") && line.size() >= 13) {
+                h = std::stoi(line.substr(7, 2));
+                m = std::stoi(line.substr(9, 2));
+                sec = std::stoi(line.substr(11, 2));
+            }
+            const int64_t sod = h * 3600 + m * 60 + sec;
+            days += sod < previous ? 1 : 0;
+            previous = sod;
+            stamp = days * 86400 + sod;
+            if (line.find("$GPGGA") != std::string::npos) {
+                if (stamp - checked > 1 || stamp < checked) {
+                    char hms[16];
+                    std::snprintf(hms, sizeof hms, "%02d:%02d:%02d", h, m, sec);
+                    expected.push_back(hms);
+                }
+                checked = stamp;
+            }
+        }
+        const RunResult r = run.Go({run.Log(), "$GPGGA", "-n", "-g"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::vector<std::string> said;
+        static const std::regex kError("NMEA dropping check: (\\d\\d:\\d\\d:\\d\\d) on 00/00/0000> ERROR\r\n");
+        for (std::sregex_iterator it(r.out.begin(), r.out.end(), kError), end; it != end; ++it) {
+            said.push_back((*it)[1].str());
+        }
+        EXPECT_EQ(said, expected);
     }
 }
 
@@ -1001,7 +1163,7 @@ TEST(EveryAnalysis, GpxPointsAreDrawnOrCounted)
         if (shape.kind != Shape::NotNmea) {
             continue;
         }
-        SCOPED_TRACE(shape.file);
+        SCOPED_TRACE(shape.Name());
         ShapeRun run(shape, "track.gpx");
         const std::string text = run.Text();
         // A point's latitude and longitude are attributes of its start tag,

@@ -71,6 +71,44 @@ TEST(MapSizes, TablesAndTheThreeFilesEachRunAppendsTo)
     EXPECT_EQ(ReadFile(dir / "a_vs_b.csv"), versus + versus);
 }
 
+// A firmware of many libraries holds a "startup.o" in each: the objects of
+// one name are paired in the order they stand, each giving one row, and the
+// maps are read whatever their line ends (the first with a lone CR, the
+// second with CR LF, as the linkers of either system write them).
+TEST(MapSizes, ObjectsOfOneNamePairInTheOrderTheyStand)
+{
+    constexpr int kLibraries = 300;
+    std::string first, second, expected;
+    int64_t total = 0;
+    for (int k = 0; k < kLibraries; ++k) {
+        char line[128];
+        std::snprintf(line, sizeof line, "%10d %10d %10d %10d %10d   startup.o\n", 100 + k, 4, 0, 16, 50);
+        first += line;
+        std::snprintf(line, sizeof line, "%10d %10d %10d %10d %10d   startup.o\n", 100 + 2 * k, 4, 0, 16, 50);
+        second += line;
+        if (k > 0) {
+            expected += std::to_string(-k) + ",0,0,0,0,startup.o\n";
+        }
+        total -= k;
+    }
+    expected += ",,,,,\n" + std::to_string(total) + ",0,0,0,0,TOTAL\n";
+    const auto with_ends = [](std::string text, const char* end) {
+        std::string out;
+        for (char c : text) {
+            out += c == '\n' ? std::string(end) : std::string(1, c);
+        }
+        return out;
+    };
+    ScratchDir dir;
+    WriteFile(dir / "a.map", with_ends(Map(first), "\r"));
+    WriteFile(dir / "b.map", with_ends(Map(second), "\r\n"));
+    const RunResult r = navsift_test::Run({NavsiftPath(), "-size", "-b1", "a.map", "-b2", "b.map"}, dir.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    // The objects' block, then the libraries' (none).
+    EXPECT_EQ(ReadFile(dir / "a_vs_b.csv"), expected + ",,,,,\n0,0,0,0,0,TOTAL\n");
+    EXPECT_EQ(CountOf(r.out, "startup.o"), kLibraries - 1);
+}
+
 TEST(MapSizes, FoldersAndRefusals)
 {
     ScratchDir dir;

@@ -111,6 +111,39 @@ TEST(LogConversion, EverySentenceWithAGoodChecksumIsWrittenWhateverItsAddress)
     EXPECT_NE(r.err.find("2 texts after a \"$\" left out"), std::string::npos) << r.err;
 }
 
+// A real receiver's log with a sentence whose checksum fails, and another
+// damaged by hand after its checksum's first digit ("*3)"): each is written
+// byte for byte as its line holds it, and counted; every other line that
+// holds a sentence is written as it stands.
+TEST(LogConversion, ASentenceWhoseChecksumFailsIsWrittenAsItStands)
+{
+    ScratchDir dir;
+    std::string log = ReadFile(DataFile("real/garmin48.log"));
+    const std::size_t gsa = log.find("$GPGSA");
+    ASSERT_NE(gsa, std::string::npos);
+    const std::size_t star = log.find('*', gsa);
+    log.replace(star + 2, 1, ")");
+    WriteFile(dir / "garmin.log", log);
+    const RunResult r = Navsift({"-conv", "garmin.log", "-o", "garmin.txt"}, dir.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string expected;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        if (line.starts_with("$")) {
+            expected += line + "\r\n";
+        }
+    }
+    EXPECT_EQ(ReadFile(dir / "garmin.txt"), expected);
+    EXPECT_NE(expected.find(log.substr(gsa, star + 3 - gsa) + "\r\n"), std::string::npos);
+    EXPECT_NE(r.out.find("2 sentences that fail their checksum (or hold bytes that are no text) written as they "
+                         "stand\n"),
+              std::string::npos)
+        << r.out;
+}
+
 // A raw capture whose sentences run together without line ends converts to
 // exactly what the same capture with CR LF converts to: every sentence, one
 // a line.

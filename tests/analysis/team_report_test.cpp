@@ -29,6 +29,15 @@ TEST(TrackerExport, QuotedFieldsLineBreaksAndAwkwardHeaders)
     ASSERT_EQ(t.rows.size(), 2u);
     EXPECT_EQ(t.rows[0], (std::vector<std::string>{"101", "Open", "Crash, at start", "line one\r\nline two"}));
     EXPECT_EQ(t.rows[1], (std::vector<std::string>{"102", "Closed", "Plain", ""}));
+    // Saved with a lone CR ending each line, as older spreadsheet programs
+    // save CSV: the same records.
+    CsvExport cr;
+    ASSERT_TRUE(navsift::csv_parse_export("ID,Status,Summary,Description\r101,Open,\"Crash, at start\",x\r"
+                                          "102,Closed,Plain,\r",
+                                          cr));
+    EXPECT_EQ(cr.columns, t.columns);
+    ASSERT_EQ(cr.rows.size(), 2u);
+    EXPECT_EQ(cr.rows[1], t.rows[1]);
     EXPECT_EQ(navsift::csv_find_column(t, "Description"), 3);
     EXPECT_EQ(navsift::csv_find_column(t, "description"), -1);  // names are exact
 

@@ -95,7 +95,7 @@ TEST(Folders, PathsSplitAtEitherSeparator)
     EXPECT_EQ(SplitPath("logs/").name, "");
 }
 
-TEST(TextUtilities, LinesAreCutAt2047CharactersAndKeepTheirLineFeed)
+TEST(TextUtilities, LinesAreCutAt2047CharactersAndKeepTheirLineEnd)
 {
     ByteStream in = ByteStream::FromText(std::string(3000, 'x') + "\nsecond\r\nlast");
     std::string line;
@@ -108,6 +108,20 @@ TEST(TextUtilities, LinesAreCutAt2047CharactersAndKeepTheirLineFeed)
     read_line(in, line);
     EXPECT_EQ(line, "last");
     EXPECT_TRUE(in.AtEnd());
+
+    // A line ends at CR, LF or CR LF, and its end goes with it, also where
+    // it stands just past the longest piece.
+    in = ByteStream::FromText("a\rb\r\nc\n\rd" + std::string(2047, 'y') + "\r\ne");
+    for (const char* expected : {"a\r", "b\r\n", "c\n", "\r"}) {
+        read_line(in, line);
+        EXPECT_EQ(line, expected);
+    }
+    read_line(in, line);
+    EXPECT_EQ(line, "d" + std::string(2046, 'y'));
+    read_line(in, line);
+    EXPECT_EQ(line, "y\r\n");
+    read_line(in, line);
+    EXPECT_EQ(line, "e");
 
     EXPECT_EQ(find_substring_index("$GPGGA,1", "$GPGGA"), 0);
     EXPECT_EQ(find_substring_index("ab", "abc"), -1);

@@ -171,6 +171,26 @@ def no_line_ends():
     write("no_line_ends.txt", lines, newline="")
 
 
+def logger_three_days():
+    """A logger of another maker's receiver that keeps an epoch every five
+    minutes for three days: GGA, RMC, GSA and GSV, no "$PQNVTG"."""
+    rng = random.Random(72)
+    lines = []
+    lat, lon = -33.8688, 151.2093
+    start = 9 * 3600 + 30 * 60
+    for k in range(3 * 288):
+        t = start + 300 * k
+        day = 27 + t // 86400
+        sod = t % 86400
+        pos = lat_text(lat + 0.0002 * math.sin(k / 16)) + "," + lon_text(lon + 0.0002 * math.cos(k / 16))
+        lines.append(sentence("GPGGA,%s,%s,1,08,1.0,%.1f,M,22.1,M,," % (hms(sod), pos, 41.0 + rng.uniform(-2, 2))))
+        lines.append(sentence("GPRMC,%s,A,%s,0.4,%.1f,%s,12.6,E,A" %
+                              (hms(sod), pos, (3.0 * k) % 360, ddmmyy(day, 3, 2026))))
+        lines.append(sentence("GPGSA,A,3,02,05,12,15,21,24,25,29,,,,,1.8,1.0,1.5"))
+        lines += gsv(sky(rng, 8))
+    write("logger_three_days.txt", lines)
+
+
 OSMAND_HEAD = """<?xml version='1.0' encoding='UTF-8' standalone='yes' ?>
 <gpx version="1.1" creator="OsmAnd~ 4.6.3" xmlns="http://www.topografix.com/GPX/1/1" xmlns:osmand="https://osmand.net" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance" xsi:schemaLocation="http://www.topografix.com/GPX/1/1 http://www.topografix.com/GPX/1/1/gpx.xsd">
   <metadata>
@@ -274,6 +294,7 @@ if __name__ == "__main__":
     heights_off_the_earth()
     rmc_first_epochs()
     no_line_ends()
+    logger_three_days()
     osmand_track()
     gpx_mixed_layouts()
     igs_day_ends()
