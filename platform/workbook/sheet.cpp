@@ -46,11 +46,11 @@ ChartSheet::~ChartSheet() = default;
 
 // ---------------------------------------------------------------- evaluation
 
-namespace {
-
-class SheetResolver : public RefResolver {
+// What a formula being tried reads: results at hand, never a formula
+// computed on the way (see Worksheet::ComputeInOrder).
+class CellReader : public RefResolver {
 public:
-    explicit SheetResolver(const Worksheet& host) : host_(host) {}
+    CellReader(const Worksheet& host, std::vector<Worksheet::Needed>& needed) : host_(host), needed_(needed) {}
 
     const Worksheet* Resolve(const std::string& name) const {
         if (name.empty()) return &host_;
@@ -62,27 +62,43 @@ public:
     bool ForEachValue(const SheetArea& ref, const std::function<void(const Value&)>& visit) override {
         const Worksheet* ws = Resolve(ref.sheet);
         if (!ws) return false;
-        ws->ForEachValue(ref.area, visit);
+        ws->cells_.ForEachIn(ref.area, [&](int, int c, const CellStore::Slot& s) {
+            if (!s.HasContent()) return;
+            if (s.kind() == CellStore::Kind::Number) {
+                visit(Value(s.num));
+                return;
+            }
+            const Value v = ws->ReadForFormula(s, c, needed_);
+            if (!v.IsEmpty()) visit(v);
+        });
         return true;
     }
 
     const std::vector<double>* SortedNumbers(const SheetArea& ref) override {
         const Worksheet* ws = Resolve(ref.sheet);
-        return ws ? ws->SortedNumbers(ref.area) : nullptr;
+        if (!ws) return nullptr;
+        if (const std::vector<double>* built = ws->SortedIfBuilt(ref.area)) return built;
+        // Sorted only once every formula of the area has its result.
+        bool ready = true;
+        ws->cells_.ForEachIn(ref.area, [&](int, int c, const CellStore::Slot& s) {
+            if (s.kind() == CellStore::Kind::Formula && !ws->Current(ws->cells_.FormulaOf(s), c)) ready = false;
+        });
+        return ready ? ws->SortedNumbers(ref.area) : nullptr;
     }
 
     bool CellValue(const std::string& sheet, int row, int col, Value& out) override {
         const Worksheet* ws = Resolve(sheet);
         if (!ws) return false;
-        out = ws->ValueAt(row, col);
+        const CellStore::Slot* s = ws->cells_.Find(row, col);
+        out = s ? ws->ReadForFormula(*s, col, needed_) : Value();
         return true;
     }
 
 private:
     const Worksheet& host_;
+    std::vector<Worksheet::Needed>& needed_;
 };
 
-}  // namespace
 
 // ---------------------------------------------------------------- Worksheet
 
@@ -289,31 +305,96 @@ Value Worksheet::ValueAt(int row, int col) const {
     return Evaluate(*slot, row, col);
 }
 
-Value Worksheet::Evaluate(const CellStore::Slot& slot, int, int col) const {
-    if (slot.kind() != CellStore::Kind::Formula) return cells_.Constant(slot);
-    const CellStore::FormulaCell& cell = cells_.FormulaOf(slot);
-    uint64_t gen = Parent().Generation();
-    if (cell.computedAt == gen) return cell.value;
+bool Worksheet::Current(const CellStore::FormulaCell& cell, int col) const {
+    const uint64_t gen = Parent().Generation();
+    if (cell.computedAt == gen) return true;
     // Nothing it reads changed since: the result holds now too.
     if (cell.computedAt != 0 && cell.computedAt >= Parent().AllStaleAt() && cell.computedAt >= LatestChangeRead(col)) {
         cell.computedAt = gen;
-        return cell.value;
+        return true;
     }
-    // A formula that reaches itself gets 0, as a circular reference shows.
-    if (cell.computing) return Value(0.0);
-    cell.computing = true;
-    SheetResolver resolver(*this);
-    Value v;
+    return false;
+}
+
+Value Worksheet::ReadForFormula(const CellStore::Slot& slot, int col, std::vector<Needed>& needed) const {
+    if (slot.kind() != CellStore::Kind::Formula) return cells_.Constant(slot);
+    const CellStore::FormulaCell& cell = cells_.FormulaOf(slot);
+    if (Current(cell, col)) return cell.value;
+    needed.push_back(Needed{this, &cell, col});
+    return Value();
+}
+
+bool Worksheet::TryCompute(const CellStore::FormulaCell& cell, int col, std::vector<Needed>& needed) const {
+    const size_t before = needed.size();
+    CellReader reader(*this, needed);
+    const Value v = cell.program->Evaluate(reader, cell.dRow, cell.dCol);
+    if (needed.size() != before) return false;
+    cell.value = v;
+    cell.computedAt = Parent().Generation();
+    return true;
+}
+
+Value Worksheet::Evaluate(const CellStore::Slot& slot, int, int col) const {
+    if (slot.kind() != CellStore::Kind::Formula) return cells_.Constant(slot);
+    const CellStore::FormulaCell& cell = cells_.FormulaOf(slot);
+    if (Current(cell, col)) return cell.value;
+    std::vector<Needed> needed;
+    if (!TryCompute(cell, col, needed)) ComputeInOrder(Needed{this, &cell, col}, std::move(needed));
+    return cell.value;
+}
+
+void Worksheet::ComputeInOrder(Needed first, std::vector<Needed> needed) const {
+    struct Frame {
+        Needed at;
+        size_t by;     // the frame that needs it
+        bool started;  // tried, and waiting for what it needs
+    };
+    const uint64_t gen = Parent().Generation();
+    std::vector<Frame> stack;
+    // A cycle: from the frame trying `from` up through the frames that need
+    // it to the started frame of `cell`, every cell gets the error.
+    auto cycle = [&](size_t from, const CellStore::FormulaCell* cell) {
+        for (size_t i = from;; i = stack[i].by) {
+            const CellStore::FormulaCell& c = *stack[i].at.cell;
+            c.value = Value::Error(CellError::Circular);
+            c.computedAt = gen;
+            c.computing = false;
+            if (&c == cell || i == 0) break;
+        }
+    };
+    auto push = [&](size_t by) {
+        for (const Needed& n : needed) {
+            if (n.sheet->Current(*n.cell, n.col)) continue;
+            if (n.cell->computing) cycle(by, n.cell);
+            else stack.push_back(Frame{n, by, false});
+        }
+    };
     try {
-        v = cell.program->Evaluate(resolver, cell.dRow, cell.dCol);
+        stack.push_back(Frame{first, 0, true});
+        first.cell->computing = true;
+        push(0);
+        while (!stack.empty()) {
+            const size_t top = stack.size() - 1;
+            const Needed at = stack[top].at;
+            if (at.sheet->Current(*at.cell, at.col)) {
+                if (stack[top].started) at.cell->computing = false;
+                stack.pop_back();
+                continue;
+            }
+            stack[top].started = true;
+            at.cell->computing = true;
+            needed.clear();
+            if (at.sheet->TryCompute(*at.cell, at.col, needed)) {
+                at.cell->computing = false;
+                stack.pop_back();
+                continue;
+            }
+            push(top);
+        }
     } catch (...) {
-        cell.computing = false;
+        for (const Frame& f : stack) f.at.cell->computing = false;
         throw;
     }
-    cell.computing = false;
-    cell.value = v;
-    cell.computedAt = gen;
-    return v;
 }
 
 void Worksheet::ForEachCell(const Area& area, const std::function<void(int, int, bool)>& visit) const {
@@ -330,6 +411,13 @@ void Worksheet::ForEachValue(const Area& area, const std::function<void(const Va
         Value v = Evaluate(s, r, c);
         if (!v.IsEmpty()) visit(v);
     });
+}
+
+const std::vector<double>* Worksheet::SortedIfBuilt(const Area& area) const {
+    const uint64_t gen = Parent().Generation();
+    for (const SortedArea& s : sorted_)
+        if (s.generation == gen && s.built && s.area == area) return &s.numbers;
+    return nullptr;
 }
 
 const std::vector<double>* Worksheet::SortedNumbers(const Area& area) const {
