@@ -346,6 +346,29 @@ TEST_F(MenuRoad, ARefusedFileLeavesNoReportAndTheNextAttemptAsksNothing) {
     EXPECT_FALSE(fs::exists(bench::reports::UnfinishedReportFile(report)));
 }
 
+// A results file of more trials than a sheet has rows below its header is
+// refused as soon as it is picked, before any question or workbook, and a
+// report of its name is left as it is.
+TEST_F(MenuRoad, AFileOfMoreTrialsThanASheetHoldsIsRefusedAtOnce) {
+    OpenAll();
+    const std::string file = home->File("big_COLD_NMEA_Results.txt");
+    const std::string report = home->File("big_COLD_NMEA_Results.xlsx");
+    {
+        std::ofstream out(file, std::ios::binary);
+        for (int t = 1; t <= 1048580; ++t) out << ResultsLine(Fix{30 + t % 50}, t);
+    }
+    wbtest::WriteFile(report, "an older report");
+    auto& p = platform::Prompts::Instance();
+    p.QueueFileName(file);
+    p.QueueAnswer(Answer::Yes);
+    Run();
+    EXPECT_TRUE(AskedContains(file + " holds 1048580 trials, more than a sheet holds (1048575 rows below its header)"));
+    EXPECT_FALSE(AskedContains("ALREADY EXISTS"));
+    EXPECT_EQ(Slurp(report), "an older report");
+    EXPECT_FALSE(fs::exists(bench::reports::UnfinishedReportFile(report)));
+    EXPECT_FALSE(top->Reports().Context().HasApp() && top->Reports().Context().App().WorkbookCount() > 0);
+}
+
 TEST_F(MenuRoad, AllMenusShowsTheEntriesTheBenchOtherwiseHides) {
     const char* hiddenMenus[] = {"tool_menu", "SimMan", "ShowRes", "PlayNmeaFile", "DevSerialPTimeout"};
     const char* hiddenEntries[] = {"NewDebugWin", "ExtCtr", "OpenTestSession", "ConfWindow", "NTC", "SBASTEST",
