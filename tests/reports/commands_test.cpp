@@ -22,6 +22,7 @@
 #include "bench/devices/system_log.h"
 #include "bench/reports/report_commands.h"
 #include "bench/session/small_dialogs.h"
+#include "tests/reports/fixes_near.h"
 #include "tests/reports/report_bench.h"
 #include "tests/session/benchtop_fixture.h"
 #include "tests/support/keyboard.h"
@@ -367,6 +368,171 @@ TEST_F(MenuRoad, AFileOfMoreTrialsThanASheetHoldsIsRefusedAtOnce) {
     EXPECT_EQ(Slurp(report), "an older report");
     EXPECT_FALSE(fs::exists(bench::reports::UnfinishedReportFile(report)));
     EXPECT_FALSE(top->Reports().Context().HasApp() && top->Reports().Context().App().WorkbookCount() > 0);
+}
+
+// GeographicLib's geodesics from the reference the report takes (the one
+// given, or the mean of the fixes' earth-centred points, on the ellipsoid
+// above it) to every fix of a results file: "row distance azimuth" lines.
+const char* kGeodesics = R"PY(
+import sys, math
+from geographiclib.geodesic import Geodesic
+a = 6378137.0; e2 = 6.69437999014e-3
+def ecef(lat, lon):
+    p, l = math.radians(lat), math.radians(lon)
+    n = a / math.sqrt(1 - e2 * math.sin(p) ** 2)
+    return (n * math.cos(p) * math.cos(l), n * math.cos(p) * math.sin(l), n * (1 - e2) * math.sin(p))
+def deg(v, letter):
+    d = int(float(v) // 100); x = d + (float(v) - 100 * d) / 60
+    return -x if letter in 'SW' else x
+fixes = []
+for line in open(sys.argv[1]):
+    g = line.rstrip('\r\n').split('\t')[2].split(',')
+    fixes.append((deg(g[2], g[3]), deg(g[4], g[5])))
+if sys.argv[2] == 'mean':
+    m = [sum(c) / len(fixes) for c in zip(*(ecef(*f) for f in fixes))]
+    lat0 = math.degrees(math.atan2(m[2] / (1 - e2), math.hypot(m[0], m[1]))); lon0 = math.degrees(math.atan2(m[1], m[0]))
+else:
+    lat0, lon0 = float(sys.argv[2]), float(sys.argv[3])
+for i, f in enumerate(fixes):
+    g = Geodesic.WGS84.Inverse(lat0, lon0, *f)
+    print(i + 2, repr(g['s12']), repr(g['azi1']))
+)PY";
+
+// One wild fix among 19 at a lab near Milan, against the lab's antenna: 340
+// km and 9,000 km away, at 40 S 160 W and at the lab's antipode; and at the
+// antipode against the fixes' mean. Every error is the distance along the
+// earth within 0.1 %, the north and east errors point where the fix lies,
+// the position chart spans it, CEP 100 and the last box quote it, and
+// gnumeric and LibreOffice recompute the same figures from the saved file.
+TEST_F(MenuRoad, AWildFixIsItsDistanceAlongTheEarthInItsDirection) {
+    REQUIRE_OPENPYXL();
+    std::string out;
+    if (wbtest::Run(wbtest::Python() + " -c 'import geographiclib'", out) != 0)
+        GTEST_SKIP() << "python3-geographiclib is not installed here";
+    OpenAll();
+    // The lab's antenna, its preset in the dialog: 45 28.3150 N, 9 11.4520 E.
+    Trigger("SetAntennaCoordinates");
+    dialogs_test::Click(&top->CoordsWindow(), "Command2");
+    dialogs_test::Click(&top->CoordsWindow(), "Check1");
+    dialogs_test::Click(&top->CoordsWindow(), "Command1");
+    const double lat0 = 45 + 28.315 / 60, lon0 = 9 + 11.452 / 60;
+    auto at = [](double lat, double lon) {
+        Fix f{60, "101500.000"};
+        ToNmea(lat, 2, "NS", f.lat, f.ns);
+        ToNmea(lon, 3, "EW", f.lon, f.ew);
+        return f;
+    };
+    const struct {
+        const char* name;
+        Fix wild;
+        bool mean;
+    } cases[] = {{"w340_TTFF_COLD_NMEA_Results", FixNear(lat0, lon0, 340000, 135, 60), false},
+                 {"w9000_TTFF_COLD_NMEA_Results", FixNear(lat0, lon0, 9000000, 180, 60), false},
+                 {"w40S_TTFF_COLD_NMEA_Results", at(-40, -160), false},
+                 {"anti_TTFF_COLD_NMEA_Results", at(-lat0, lon0 - 180), false},
+                 {"antimean_TTFF_COLD_NMEA_Results", at(-lat0, lon0 - 180), true}};
+    auto& p = platform::Prompts::Instance();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.mean) {
+            Trigger("SetAntennaCoordinates");
+            dialogs_test::Click(&top->CoordsWindow(), "Check1");
+            dialogs_test::Click(&top->CoordsWindow(), "Command1");
+        }
+        std::vector<Fix> fixes = Scatter(lat0, lon0, 19, 6, 4242);
+        fixes.push_back(c.wild);
+        const std::string file = home->File(std::string(c.name) + ".txt");
+        wbtest::WriteFile(file, ResultsText(fixes));
+        p.ClearAsked();
+        p.QueueFileName(file);
+        p.QueueAnswer(Answer::Yes);
+        Run();
+        const std::string report = home->File(std::string(c.name) + ".xlsx");
+        ASSERT_NE(OpenBook(report), nullptr);
+        std::string box;
+        for (const std::string& q : p.Asked())
+            if (q.find("succesfully competed") != std::string::npos) box = q;
+
+        wbtest::WriteFile(home->File("geodesics.py"), kGeodesics);
+        char reference[64];
+        std::snprintf(reference, sizeof reference, "%.15g %.15g", lat0, lon0);
+        ASSERT_EQ(wbtest::Run(wbtest::Python() + " " + home->File("geodesics.py") + " " + file + " " +
+                                  (c.mean ? std::string("mean") : std::string(reference)),
+                              out),
+                  0)
+            << out;
+        std::map<int, std::pair<double, double>> truth;  // row -> distance, azimuth
+        std::istringstream in(out);
+        for (int row; in >> row;) in >> truth[row].first >> truth[row].second;
+        ASSERT_EQ(truth.size(), 20u);
+
+        wbtest::FileView v = wbtest::ReadBack(report, home->Path());
+        auto cached = [&](const std::string& a1) { return wbtest::AsDouble(v.cached["COLD!" + a1]); };
+        for (const auto& [row, t] : truth) {
+            const std::string r = std::to_string(row);
+            EXPECT_NEAR(cached("Z" + r), t.first, std::max(0.01, 1e-3 * t.first)) << "row " << r;
+            EXPECT_NEAR(std::hypot(cached("O" + r), cached("P" + r)), cached("Z" + r), 1e-6 * t.first) << "row " << r;
+        }
+        // The wild fix north or south, east or west, as the geodesic leaves.
+        const double d = truth[21].first, azimuth = truth[21].second * std::numbers::pi / 180;
+        const double north = cached("O21"), east = cached("P21");
+        if (std::fabs(std::cos(azimuth)) > 0.05) EXPECT_GT(north * std::cos(azimuth), 0) << north << " " << azimuth;
+        if (std::fabs(std::sin(azimuth)) > 0.05) EXPECT_GT(east * std::sin(azimuth), 0) << east << " " << azimuth;
+        EXPECT_NEAR(cached("U14"), std::ceil(d), 1e-3 * d) << "CEP 100 holds the wild fix";
+        workbook::Chart& chart =
+            dynamic_cast<workbook::ChartSheet&>(OpenBook(report)->Sheets("COLD Position Chart")).GetChart();
+        for (workbook::Axis* a : {&chart.Axes(workbook::xl::Category), &chart.Axes(workbook::xl::ValueAxis)}) {
+            EXPECT_LE(a->MinimumScale(), std::min({north, east, 0.0}));
+            EXPECT_GE(a->MaximumScale(), std::max({north, east, 0.0}));
+        }
+        // What lies past the curve is quoted at its distance along the earth.
+        const size_t quoted = box.find("the largest error ");
+        ASSERT_NE(quoted, std::string::npos) << box;
+        EXPECT_NEAR(std::strtod(box.c_str() + quoted + 18, nullptr), d, 1e-3 * d) << box;
+
+        REQUIRE_SSCONVERT();
+        EXPECT_GT(ExpectRecalculationAgrees(v, report, home->Path(), 1e-6), 100);
+        REQUIRE_LIBREOFFICE();
+        EXPECT_GT(ExpectRecalculationAgrees(v, report, home->Path(), 1e-6, Recalculator::LibreOffice), 100);
+    }
+}
+
+// Two trials at exact antipodes: their mean is the earth's centre, no place
+// on the earth. The sheet's note and the last box say so, the report gives
+// no reference, no error and no CEP, and every program computes the same
+// figures from the saved file.
+TEST_F(MenuRoad, FixesThatSurroundTheEarthHaveNoMeanPlaceAndSaySo) {
+    REQUIRE_OPENPYXL();
+    OpenAll();
+    std::vector<Fix> fixes(2, Fix{40, "101500.000"});
+    ToNmea(45.47, 2, "NS", fixes[0].lat, fixes[0].ns);
+    ToNmea(9.19, 3, "EW", fixes[0].lon, fixes[0].ew);
+    ToNmea(-45.47, 2, "NS", fixes[1].lat, fixes[1].ns);
+    ToNmea(9.19 - 180, 3, "EW", fixes[1].lon, fixes[1].ew);
+    fixes[1].ttff = 50;
+    const std::string file = home->File("round_TTFF_COLD_NMEA_Results.txt");
+    wbtest::WriteFile(file, ResultsText(fixes));
+    auto& p = platform::Prompts::Instance();
+    p.QueueFileName(file);
+    p.QueueAnswer(Answer::No);
+    Run();
+    const std::string report = home->File("round_TTFF_COLD_NMEA_Results.xlsx");
+    ASSERT_TRUE(fs::exists(report));
+    const std::string says = "the fixes surround the earth: their mean lies 0 km from its centre, nearer the centre "
+                             "than the surface, and is no place on the earth";
+    EXPECT_TRUE(AskedContains("COLD: " + says + ": the report has no position error, no CEP 50 to CEP 100"));
+    wbtest::FileView v = wbtest::ReadBack(report, home->Path());
+    EXPECT_EQ(v.cached["COLD!AA2"], "No CEP curve: " + says);
+    EXPECT_EQ(v.cached["COLD!M2"], "no place");
+    EXPECT_EQ(v.cached["COLD!N2"], "no place");
+    for (const char* cell : {"COLD!O2", "COLD!P3", "COLD!Z2", "COLD!U10", "COLD!U14"})
+        EXPECT_EQ(v.formulas.count(cell), 0u) << cell << " " << v.formulas[cell];
+    EXPECT_EQ(std::count(v.sheets.begin(), v.sheets.end(), "COLD Position Chart"), 0);
+    EXPECT_NEAR(wbtest::AsDouble(v.cached["COLD!U5"]), 45, 1e-12) << "the TTFF figures are all there";
+    REQUIRE_SSCONVERT();
+    EXPECT_GT(ExpectRecalculationAgrees(v, report, home->Path()), 5);
+    REQUIRE_LIBREOFFICE();
+    EXPECT_GT(ExpectRecalculationAgrees(v, report, home->Path(), 1e-9, Recalculator::LibreOffice), 5);
 }
 
 TEST_F(MenuRoad, AllMenusShowsTheEntriesTheBenchOtherwiseHides) {
