@@ -185,10 +185,10 @@ Cell Worksheet::Materialise(const CellStore::Slot& slot) const {
     Cell cell;
     if (slot.kind() == CellStore::Kind::Formula) {
         const CellStore::FormulaCell& f = cells_.FormulaOf(slot);
-        cell.formula = f.formula;
-        cell.formulaR1C1 = f.formulaR1C1;
+        cell.formula = f.Text();
+        cell.formulaR1C1 = f.R1C1Text();
         cell.program = f.program;
-        cell.a1Text = f.a1.empty() ? f.formula : f.a1;
+        cell.a1Text = f.FileText();
     }
     cell.value = cells_.Constant(slot);
     cell.styleId = slot.style();
@@ -459,8 +459,8 @@ void Worksheet::ForEachForFile(
         switch (s.kind()) {
         case CellStore::Kind::Number: visit(r, c, Value(s.num), nullptr, s.style()); return;
         case CellStore::Kind::Formula: {
-            const CellStore::FormulaCell& f = cells_.FormulaOf(s);
-            visit(r, c, Evaluate(s, r, c), f.a1.empty() ? &f.formula : &f.a1, s.style());
+            const std::string text = cells_.FormulaOf(s).FileText();
+            visit(r, c, Evaluate(s, r, c), &text, s.style());
             return;
         }
         default: visit(r, c, cells_.Constant(s), nullptr, s.style()); return;
@@ -473,8 +473,8 @@ bool Worksheet::FileCellAt(int row, int col, Value& value, const std::string*& a
     if (!s) return false;
     styleId = s->style();
     if (s->kind() == CellStore::Kind::Formula) {
-        const CellStore::FormulaCell& f = cells_.FormulaOf(*s);
-        a1 = f.a1.empty() ? &f.formula : &f.a1;
+        fileText_ = cells_.FormulaOf(*s).FileText();
+        a1 = &fileText_;
         value = Evaluate(*s, row, col);
         return true;
     }
@@ -489,8 +489,8 @@ void Worksheet::ForEachFileCellIn(
     Value v;
     cells_.ForEachIn(area, [&](int r, int c, const CellStore::Slot& s) {
         if (s.kind() == CellStore::Kind::Formula) {
-            const CellStore::FormulaCell& f = cells_.FormulaOf(s);
-            visit(r, c, Evaluate(s, r, c), f.a1.empty() ? &f.formula : &f.a1);
+            const std::string text = cells_.FormulaOf(s).FileText();
+            visit(r, c, Evaluate(s, r, c), &text);
             return;
         }
         if (s.kind() == CellStore::Kind::Number) v = Value(s.num);
@@ -514,10 +514,12 @@ void Worksheet::ForEachCellByRow(const std::function<void(int, int, const Cell&)
         if (s.kind() == CellStore::Kind::Formula && s.style() == 0) {
             // Columns of formulas: the texts go into the room of the last.
             const CellStore::FormulaCell& f = cells_.FormulaOf(s);
-            cell.formula.assign(f.formula);
-            cell.formulaR1C1.assign(f.formulaR1C1);
+            if (f.rowText) cell.formula = f.rowText->For(f.textRow);
+            else cell.formula.assign(f.formula);
+            cell.formulaR1C1 = f.R1C1Text();
             cell.program = f.program;
-            cell.a1Text.assign(f.a1.empty() ? f.formula : f.a1);
+            if (f.rare && !f.rare->a1.empty()) cell.a1Text.assign(f.rare->a1);
+            else cell.a1Text.assign(cell.formula);
             cell.value = cells_.Constant(s);
             cell.styleId = 0;
             cell.style = Style{};
@@ -553,9 +555,18 @@ void Worksheet::PutFormula(int row, int col, std::string_view text, bool r1c1) {
                                         std::to_string(kMaxFormulaCharacters) + " a spreadsheet holds");
     FormulaShapes::Use use = shapes_.Parse(text, r1c1, row, col);  // throws before the cell changes
     CellStore::FormulaCell f;
-    f.formula = r1c1 ? use.a1 : std::string(text);
-    f.formulaR1C1 = r1c1 ? std::string(text) : std::string();
-    if (use.a1 != f.formula) f.a1 = std::move(use.a1);
+    if (use.rowText) {
+        // The text of a column of its shape, as written: kept once for all.
+        f.rowText = std::move(use.rowText);
+        f.textRow = row;
+    } else {
+        f.formula = r1c1 ? use.a1 : std::string(text);
+        if (r1c1 || use.a1 != f.formula) {
+            f.rare = std::make_unique<CellStore::FormulaCell::Rare>();
+            if (r1c1) f.rare->formulaR1C1 = std::string(text);
+            if (use.a1 != f.formula) f.rare->a1 = std::move(use.a1);
+        }
+    }
     f.program = std::move(use.program);
     f.dRow = use.dRow;
     f.dCol = use.dCol;
@@ -900,14 +911,7 @@ void Worksheet::Merge(const Area& area) {
     if (!topFilled && filled.size() == 1) {
         const CellStore::Slot& from = *cells_.Find(filled[0].first, filled[0].second);
         if (from.kind() == CellStore::Kind::Formula) {
-            const CellStore::FormulaCell& f = cells_.FormulaOf(from);
-            CellStore::FormulaCell copy;
-            copy.formula = f.formula;
-            copy.formulaR1C1 = f.formulaR1C1;
-            copy.a1 = f.a1;
-            copy.program = f.program;
-            copy.dRow = f.dRow;
-            copy.dCol = f.dCol;
+            CellStore::FormulaCell copy = cells_.FormulaOf(from).Copy();
             NoteReads(area.col1, copy);
             cells_.SetFormula(area.row1, area.col1, std::move(copy));
         } else {

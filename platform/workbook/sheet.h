@@ -315,6 +315,7 @@ private:
         std::vector<double> numbers;
     };
     mutable std::list<SortedArea> sorted_;  // the last few areas asked for
+    mutable std::string fileText_;           // the text FileCellAt gives
     std::vector<ColumnDeps> deps_;  // per column from 1 at [0]
 };
 
