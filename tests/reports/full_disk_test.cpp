@@ -140,6 +140,22 @@ void FillLeaving(const std::string& disk, size_t leave) {
     if (!ec) std::filesystem::resize_file(filler, size > leave ? size - leave : 0, ec);
 }
 
+// On `disk`, the results file `name` of a menu report and the three files
+// of a power-step series R1.
+struct RoadFiles {
+    std::string results;
+    std::vector<std::string> levels;
+};
+RoadFiles WriteRoadFiles(const std::string& disk, const std::string& name) {
+    RoadFiles f{disk + "/" + name, {}};
+    wbtest::WriteFile(f.results, ResultsText(Ttffs({30, 40, 50, 35, 45})));
+    for (const char* level : {"-130", "-135", "-140"}) {
+        f.levels.push_back(disk + "/R1_TTFF_COLD_NMEA_Results_PW" + level + ".txt");
+        wbtest::WriteFile(f.levels.back(), ResultsText(Ttffs({31.5, 28.25, 40, 35.75})));
+    }
+    return f;
+}
+
 // The box that tells a failed save, and every box, as asked.
 std::string FailureBox(const std::vector<std::string>& asked) {
     for (const std::string& q : asked)
@@ -161,13 +177,7 @@ TEST_F(FullDisk, EitherMenusBoxNamesTheReportAskedForNotItsWorkingCopy) {
     }
     test::EnsureApp();
     const std::string d(disk);
-    const std::string results = d + "/FD_TTFF_COLD_NMEA_Results.txt";
-    wbtest::WriteFile(results, ResultsText(Ttffs({30, 40, 50, 35, 45})));
-    std::vector<std::string> levels;
-    for (const char* level : {"-130", "-135", "-140"}) {
-        levels.push_back(d + "/R1_TTFF_COLD_NMEA_Results_PW" + level + ".txt");
-        wbtest::WriteFile(levels.back(), ResultsText(Ttffs({31.5, 28.25, 40, 35.75})));
-    }
+    const auto [results, levels] = WriteRoadFiles(d, "FD_TTFF_COLD_NMEA_Results.txt");
     bench::reports::ReportCommands commands(host, disk);
     auto& p = platform::Prompts::Instance();
     for (const size_t leave : {size_t{0}, size_t{4096}, size_t{6144}, size_t{8192}}) {
@@ -212,13 +222,7 @@ TEST_F(FullDisk, AReportToBeReplacedStaysByteForByteWhenItsReplacementCannotBeSa
     }
     test::EnsureApp();
     const std::string d(disk);
-    const std::string results = d + "/RP_TTFF_COLD_NMEA_Results.txt";
-    wbtest::WriteFile(results, ResultsText(Ttffs({30, 40, 50, 35, 45})));
-    std::vector<std::string> levels;
-    for (const char* level : {"-130", "-135", "-140"}) {
-        levels.push_back(d + "/R1_TTFF_COLD_NMEA_Results_PW" + level + ".txt");
-        wbtest::WriteFile(levels.back(), ResultsText(Ttffs({31.5, 28.25, 40, 35.75})));
-    }
+    const auto [results, levels] = WriteRoadFiles(d, "RP_TTFF_COLD_NMEA_Results.txt");
     bench::reports::ReportCommands commands(host, disk);
     auto& p = platform::Prompts::Instance();
     auto slurp = [](const std::string& f) {
