@@ -331,4 +331,227 @@ inline bool AddLongCaches(const std::string& path, const LongCaches& caches)
     return static_cast<bool>(back);
 }
 
+// A chart reference as a saved chart part writes it: 'sheet'!$A$2:$A$9.
+struct ChartRef {
+    std::string sheet;
+    lxw_row_t row1 = 0, row2 = 0;  // 0-based
+    lxw_col_t col1 = 0, col2 = 0;
+    std::string text;  // as the part writes it
+};
+
+inline bool ParseChartRef(const std::string& text, ChartRef& ref)
+{
+    const size_t bang = text.rfind('!');
+    if (bang == std::string::npos) {
+        return false;
+    }
+    ref.text = text;
+    ref.sheet = text.substr(0, bang);
+    if (ref.sheet.size() >= 2 && ref.sheet.front() == '\'' && ref.sheet.back() == '\'') {
+        std::string unquoted;
+        for (size_t i = 1; i + 1 < ref.sheet.size(); ++i) {
+            unquoted += ref.sheet[i];
+            if (ref.sheet[i] == '\'') {
+                ++i;  // a quote doubled inside the name
+            }
+        }
+        ref.sheet = unquoted;
+    }
+    const std::string area = text.substr(bang + 1);
+    auto corner = [](const std::string& a, lxw_row_t& row, lxw_col_t& col) {
+        size_t i = 0;
+        int c = 0;
+        while (i < a.size() && (a[i] == '$' || (a[i] >= 'A' && a[i] <= 'Z'))) {
+            if (a[i] != '$') {
+                c = c * 26 + (a[i] - 'A' + 1);
+            }
+            ++i;
+        }
+        const long r = std::strtol(a.c_str() + i, nullptr, 10);
+        if (c == 0 || r < 1) {
+            return false;
+        }
+        row = static_cast<lxw_row_t>(r - 1);
+        col = static_cast<lxw_col_t>(c - 1);
+        return true;
+    };
+    const size_t colon = area.find(':');
+    if (!corner(area.substr(0, colon), ref.row1, ref.col1)) {
+        return false;
+    }
+    if (colon == std::string::npos) {
+        ref.row2 = ref.row1;
+        ref.col2 = ref.col1;
+        return true;
+    }
+    return corner(area.substr(colon + 1), ref.row2, ref.col2);
+}
+
+// One series of a saved chart: its name (a literal, or a reference) and
+// the references of its x and y values.
+struct SavedChartSeries {
+    std::string name;
+    ChartRef nameRef, x, y;
+    bool nameIsRef = false;
+};
+
+// The series of every chart part of a saved workbook, chart by chart.
+inline std::vector<std::vector<SavedChartSeries>> SavedChartSeriesOf(const std::string& path)
+{
+    std::vector<std::vector<SavedChartSeries>> charts;
+    auto inner = [](const std::string& xml, size_t from, size_t to, const char* open, const char* close) {
+        const size_t a = xml.find(open, from);
+        if (a == std::string::npos || a >= to) {
+            return std::string();
+        }
+        const size_t b = xml.find(close, a);
+        return b == std::string::npos ? std::string() : xml.substr(a + std::strlen(open), b - a - std::strlen(open));
+    };
+    for (const auto& [name, xml] : ChartParts(path)) {
+        std::vector<SavedChartSeries>& series = charts.emplace_back();
+        for (size_t at = xml.find("<c:ser>"); at != std::string::npos; at = xml.find("<c:ser>", at + 1)) {
+            const size_t end = xml.find("</c:ser>", at);
+            SavedChartSeries s;
+            const size_t tx = xml.find("<c:tx>", at);
+            if (tx != std::string::npos && tx < end) {
+                const std::string f = inner(xml, tx, end, "<c:f>", "</c:f>");
+                s.nameIsRef = !f.empty() && ParseChartRef(f, s.nameRef);
+                if (!s.nameIsRef) {
+                    s.name = inner(xml, tx, end, "<c:v>", "</c:v>");
+                }
+            }
+            const size_t xv = xml.find("<c:xVal>", at), yv = xml.find("<c:yVal>", at);
+            if (xv < end) {
+                ParseChartRef(inner(xml, xv, end, "<c:f>", "</c:f>"), s.x);
+            }
+            if (yv < end) {
+                ParseChartRef(inner(xml, yv, end, "<c:f>", "</c:f>"), s.y);
+            }
+            series.push_back(std::move(s));
+        }
+    }
+    return charts;
+}
+
+// The minimal writer of a table's chart workbook: the comma-separated table
+// at `table` as one sheet of its cells (numbers as numbers, other fields as
+// text), and the scatter charts whose series the saved workbook `charts_of`
+// holds, each on a chart sheet, their caches from the table's cells, all
+// straight through libxlsxwriter into `out`. False, said on stderr, when
+// the table or the charts cannot be read or the file cannot be written: a
+// workbook without them would time nothing.
+inline bool WriteTableCharts(const std::string& table, const std::string& charts_of, const std::string& out)
+{
+    const std::vector<std::vector<SavedChartSeries>> charts = SavedChartSeriesOf(charts_of);
+    if (charts.empty()) {
+        std::fprintf(stderr, "minimal writer: no charts in %s\n", charts_of.c_str());
+        return false;
+    }
+    std::FILE* in = std::fopen(table.c_str(), "rb");
+    if (in == nullptr) {
+        std::fprintf(stderr, "minimal writer: cannot read %s\n", table.c_str());
+        return false;
+    }
+    // The cells of the charted columns are kept for the caches.
+    std::map<lxw_col_t, std::vector<CachePoint>> kept;
+    for (const auto& chart : charts) {
+        for (const SavedChartSeries& s : chart) {
+            for (const ChartRef* r : {&s.x, &s.y, &s.nameRef}) {
+                for (lxw_col_t c = r->col1; c <= r->col2 && !r->text.empty(); ++c) {
+                    kept[c];
+                }
+            }
+        }
+    }
+    std::string sheet = table.substr(table.find_last_of('/') + 1);
+    sheet = sheet.substr(0, sheet.rfind('.'));
+    lxw_workbook_options opt{};
+    opt.constant_memory = LXW_TRUE;
+    lxw_workbook* wb = workbook_new_opt(out.c_str(), &opt);
+    if (wb == nullptr) {
+        std::fclose(in);
+        return false;
+    }
+    lxw_worksheet* ws = workbook_add_worksheet(wb, sheet.c_str());
+    std::string line;
+    lxw_row_t row = 0;
+    for (int ch = 0; ch != EOF;) {
+        line.clear();
+        while ((ch = std::fgetc(in)) != EOF && ch != '\n') {
+            if (ch != '\r') {
+                line += static_cast<char>(ch);
+            }
+        }
+        if (line.empty() && ch == EOF) {
+            break;
+        }
+        lxw_col_t col = 0;
+        for (size_t from = 0;; ++col) {
+            const size_t comma = line.find(',', from);
+            std::string field = line.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+            field.erase(0, field.find_first_not_of(' '));
+            field.erase(field.find_last_not_of(' ') + 1);
+            CachePoint p;
+            char* end = nullptr;
+            const double x = std::strtod(field.c_str(), &end);
+            if (!field.empty() && end != nullptr && *end == '\0') {
+                worksheet_write_number(ws, row, col, x, nullptr);
+                p.kind = CachePoint::Number;
+                p.number = x;
+            } else if (!field.empty()) {
+                worksheet_write_string(ws, row, col, field.c_str(), nullptr);
+                p.kind = CachePoint::Text;
+                p.text = field;
+            }
+            const auto k = kept.find(col);
+            if (k != kept.end()) {
+                k->second.resize(row);
+                k->second.push_back(std::move(p));
+            }
+            if (comma == std::string::npos) {
+                break;
+            }
+            from = comma + 1;
+        }
+        ++row;
+    }
+    std::fclose(in);
+    LongCaches long_caches;
+    auto fill = [&](lxw_series_range* range, const ChartRef& r) {
+        const std::vector<CachePoint>& cells = kept[r.col1];
+        static const CachePoint gap;
+        FillCache(range, r.row2 - r.row1 + 1,
+                  [&](size_t k) -> const CachePoint& {
+                      const size_t at = r.row1 + k;
+                      return at < cells.size() ? cells[at] : gap;
+                  },
+                  long_caches);
+    };
+    int number = 0;
+    for (const auto& chart : charts) {
+        lxw_chart* c = workbook_add_chart(wb, LXW_CHART_SCATTER);
+        lxw_chartsheet* cs = workbook_add_chartsheet(wb, ("Chart" + std::to_string(++number)).c_str());
+        for (const SavedChartSeries& s : chart) {
+            lxw_chart_series* ser = chart_add_series(c, ("=" + s.x.text).c_str(), ("=" + s.y.text).c_str());
+            if (ser == nullptr) {
+                continue;
+            }
+            fill(ser->categories, s.x);
+            fill(ser->values, s.y);
+            if (s.nameIsRef) {
+                chart_series_set_name_range(ser, sheet.c_str(), s.nameRef.row1, s.nameRef.col1);
+                fill(ser->title.range, s.nameRef);
+            } else if (!s.name.empty()) {
+                chart_series_set_name(ser, s.name.c_str());
+            }
+        }
+        chartsheet_set_chart(cs, c);
+    }
+    if (workbook_close(wb) != LXW_NO_ERROR || !AddLongCaches(out, long_caches)) {
+        std::fprintf(stderr, "minimal writer: cannot write %s\n", out.c_str());
+        return false;
+    }
+    return true;
+}
+
 }  // namespace perf

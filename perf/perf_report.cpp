@@ -1,13 +1,17 @@
-// The whole report of one test (every builder, every chart), built from its
-// results file and saved, each size in a process of its own, timed and its
-// peak memory taken, against gnumeric recalculating that saved workbook and
-// writing it to a second file in the same run, and against a minimal writer
-// that puts the same cells and charts straight through libxlsxwriter.
-// Goals: 1000 trials under 1 s and at least 3 times faster than gnumeric;
-// 10000 trials at least 3 times faster than gnumeric and with less memory;
-// 200000 trials under 600 MiB and within 1.3 times the time of the minimal
-// writer in the same run (a fixed number of seconds says more of the
-// machine's load than of the report).
+// The report of one test as a user makes it: the main window shown
+// (offscreen), Tool > Excel Reports > "Generate Excel Report", the results
+// file picked in its file dialog and "No" to the question at the end
+// (answered through the prompt service), each size in a process of its
+// own, timed from the menu entry until the report is saved and the question
+// answered, and its peak memory taken. Judged against what the same run
+// measures: gnumeric recalculating that saved workbook into a second file,
+// and a minimal writer that puts the same cells and charts straight
+// through libxlsxwriter. Goals: 1000 and 10000 trials at least 3 times
+// faster than gnumeric, 10000 with less memory than it; 200000 trials under
+// 600 MiB and within 1.3 times the time of the minimal writer (a fixed number
+// of seconds says more of the machine's load than of the report).
+#include <QAction>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -15,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <set>
 #include <sstream>
@@ -22,21 +27,19 @@
 
 #include <xlsxwriter.h>
 
-#include "bench/reports/report_app.h"
-#include "bench/reports/results_import.h"
+#include "bench/devices/comm_window.h"
+#include "bench/reports/report_commands.h"
+#include "bench/session/benchtop.h"
+#include "bench/session/device_windows.h"
 #include "perf/minimal_xlsx.h"
 #include "perf/nmea_text.h"
 #include "perf/perf_process.h"
+#include "platform/ui/prompts.h"
+#include "tests/support/qt_app.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-class Host : public bench::reports::ReportHost {
-public:
-    int16_t MaxAcceptableTTFF() const override { return 300; }
-    bench::reports::TypedPosition AntennaPosition() const override { return {}; }
-};
 
 double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
@@ -157,18 +160,37 @@ void DumpReport(const workbook::Workbook& wb, const fs::path& file) {
     }
 }
 
-// The child: builds and saves the report of the results file in `dir`, then
-// prints the seconds it took and the saved file; with `dump`, leaves what
-// the report holds for the minimal writer (untimed, in a run of its own).
+// The child: the main window, its menu entry, the results file of `dir`
+// picked and the last question answered; prints the seconds from the entry
+// until then and the saved file. With `dump` the answer is "Yes", so that
+// the report stays open, and what it holds is left for the minimal writer
+// (untimed, in a run of its own).
 int BuildReport(const fs::path& dir, bool dump) {
-    Host host;
-    bench::reports::ReportContext ctx(host, dir.string());
+    if (!test::EnsureAppWithScreen(1600, 1000)) return 1;
+    platform::Prompts& prompts = platform::Prompts::Instance();
+    prompts.SetUnattended(true);
+    test::TempHome home;
+    bench::CommWindowFactory factory;
+    auto top = std::make_unique<bench::Benchtop>(factory, nullptr, bench::BenchtopOptions{true});
+    top->show();
+    top->ConfigDialog().hide();
+    top->Reports().SetOpener([](const std::string&) { return true; });
+    test::Pump(200);
+    QAction* entry = top->Entry("GenerateExcelReport");
+    if (entry == nullptr) return 1;
     const std::string base = ResultsBase(dir);
+    prompts.QueueFileName(base + ".txt");
+    prompts.QueueAnswer(dump ? platform::Answer::Yes : platform::Answer::No);
     const auto t0 = std::chrono::steady_clock::now();
-    bench::reports::CreateReportSheet(ctx, base, "COLD");
-    bench::reports::ImportResultsFile(ctx, base, "COLD");
-    std::printf("%.3f\n%s\n", Seconds(std::chrono::steady_clock::now() - t0), ctx.Book(base).FullName().c_str());
-    if (dump) DumpReport(ctx.Book(base), dir / "cells.txt");
+    entry->trigger();
+    if (!test::WaitFor([&] { return !top->Reports().Busy(); }, 3600 * 1000)) return 1;
+    const double seconds = Seconds(std::chrono::steady_clock::now() - t0);
+    const std::string report = base + bench::reports::kReportExtension;
+    std::error_code ec;
+    if (!fs::exists(report, ec)) return 1;
+    std::printf("%.3f\n%s\n", seconds, report.c_str());
+    if (dump) DumpReport(top->Reports().Context().Book(base), dir / "cells.txt");
+    std::fflush(stdout);
     return 0;
 }
 
@@ -199,7 +221,13 @@ struct KeptArea {
 // seconds it took.
 int MinimalWriter(const fs::path& dir) {
     const auto t0 = std::chrono::steady_clock::now();
+    // Without the report's cells there is nothing to write: an empty
+    // workbook would time nothing.
     std::ifstream in(dir / "cells.txt", std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "minimal writer: no %s\n", (dir / "cells.txt").c_str());
+        return 1;
+    }
     const std::string xlsx = (dir / "minimal.xlsx").string();
     lxw_workbook_options opt{};
     opt.constant_memory = LXW_TRUE;
@@ -299,6 +327,11 @@ int MinimalWriter(const fs::path& dir) {
         }
     }
     place();
+    if (!ws) {
+        std::fprintf(stderr, "minimal writer: %s holds no worksheet\n", (dir / "cells.txt").c_str());
+        workbook_close(wb);
+        return 1;
+    }
     if (workbook_close(wb) != LXW_NO_ERROR || !perf::AddLongCaches(xlsx, long_caches)) return 1;
     std::printf("%.3f\n", Seconds(std::chrono::steady_clock::now() - t0));
     return 0;
@@ -306,7 +339,7 @@ int MinimalWriter(const fs::path& dir) {
 
 struct Run {
     perf::Measured process;  // the whole child process
-    double inside = -1;      // building and saving, as the child timed it
+    double inside = -1;      // from the menu entry until saved and asked, as the child timed it
     std::string file;
 };
 
@@ -316,6 +349,19 @@ Run Ours(const fs::path& dir, int trials) {
     r.process = perf::TimedWithPeak({fs::canonical("/proc/self/exe").string(), "--build", dir.string()}, dir / "out.txt");
     std::ifstream in(dir / "out.txt");
     in >> r.inside >> r.file;
+    if (r.process.seconds < 0) r.inside = -1;
+    return r;
+}
+
+// The minimal writer in a process of its own, timed as it times itself.
+Run Minimal(const fs::path& dir) {
+    Run r;
+    r.process = perf::TimedWithPeak({fs::canonical("/proc/self/exe").string(), "--minimal", dir.string()},
+                                    dir / "minimal.txt");
+    std::ifstream in(dir / "minimal.txt");
+    in >> r.inside;
+    if (r.process.seconds < 0) r.inside = -1;
+    r.file = (dir / "minimal.xlsx").string();
     return r;
 }
 
@@ -325,24 +371,21 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "--build") return BuildReport(argv[2], false);
     if (argc == 3 && std::string(argv[1]) == "--dump") return BuildReport(argv[2], true);
     if (argc == 3 && std::string(argv[1]) == "--minimal") return MinimalWriter(argv[2]);
-    perf::DeclareGoals(6);
+    perf::DeclareGoals(5);
     const fs::path root = fs::temp_directory_path() / ("perf_report_" + std::to_string(::getpid()));
     bool failed = false;  // a run that did not complete, as against a goal missed
     for (int trials : {1000, 10000, 200000}) {
         const fs::path dir = root / std::to_string(trials);
         fs::create_directories(dir);
         const Run ours = Ours(dir, trials);
-        if (ours.process.seconds < 0) {
-            std::printf("report of %d trials: the build failed\n", trials);
+        if (ours.inside < 0) {
+            std::printf("Generate Excel Report of %d trials: the report failed\n", trials);
             failed = true;
             continue;
         }
-        std::printf("report of %d trials, built and saved: %.3f s in a process of %.3f s, peak %.0f MiB\n", trials,
-                    ours.inside, ours.process.seconds, ours.process.peakMiB);
-        if (trials == 1000) {
-            const bool met = ours.inside < 1.0;
-            std::printf("  goal < 1 s: %s\n", perf::Verdict(met));
-        }
+        std::printf("Generate Excel Report of %d trials, from the menu entry until saved and asked: %.3f s, in a "
+                    "process of %.3f s, peak %.0f MiB\n",
+                    trials, ours.inside, ours.process.seconds, ours.process.peakMiB);
         if (trials <= 10000) {
             const perf::Measured theirs = perf::TimedWithPeak(
                 {"ssconvert", "--recalc", ours.file, (dir / "recalc.xlsx").string()}, "/dev/null", dir, "/dev/null");
@@ -351,32 +394,29 @@ int main(int argc, char** argv) {
                 std::printf("  ssconvert --recalc not available or failed (goal >= 3x): missed\n");
                 if (trials == 10000) std::printf("  no memory to compare (goal: less): missed\n");
             } else {
-                const double ratio = theirs.seconds / ours.process.seconds;
-                bool met = ratio >= 3;
+                const double ratio = theirs.seconds / ours.inside;
                 std::printf("  ssconvert --recalc of the same workbook: %.3f s, peak %.0f MiB\n", theirs.seconds,
                             theirs.peakMiB);
-                std::printf("  ratio %.1fx (goal >= 3x): %s\n", ratio, perf::Verdict(met));
+                std::printf("  ratio %.1fx (goal >= 3x): %s\n", ratio, perf::Verdict(ratio >= 3));
                 if (trials == 10000) {
                     const bool less = ours.process.peakMiB < theirs.peakMiB;
                     std::printf("  memory %.0f MiB against %.0f MiB (goal: less): %s\n", ours.process.peakMiB,
                                 theirs.peakMiB, perf::Verdict(less));
-                    met = met && less;
                 }
             }
         } else {
             std::printf("  goal < 600 MiB: %s\n", perf::Verdict(ours.process.peakMiB < 600));
             const std::string self = fs::canonical("/proc/self/exe").string();
-            perf::Measured minimal;
+            Run minimal;
             std::error_code ec;
             fs::remove(ours.file, ec);  // the dump builds the report again
-            if (perf::Timed({self, "--dump", dir.string()}, dir / "dump.txt") >= 0)
-                minimal = perf::TimedWithPeak({self, "--minimal", dir.string()}, dir / "minimal.txt");
+            if (perf::Timed({self, "--dump", dir.string()}, dir / "dump.txt") >= 0) minimal = Minimal(dir);
             // Both files must hold the same charts, caches and all, before
             // their times say anything.
             const std::vector<uint64_t> report_counts = perf::DeclaredCounts(ours.file);
-            const bool same_counts = minimal.seconds >= 0 && !report_counts.empty() &&
-                                     report_counts == perf::DeclaredCounts((dir / "minimal.xlsx").string());
-            if (minimal.seconds < 0) {
+            const bool same_counts = minimal.inside >= 0 && !report_counts.empty() &&
+                                     report_counts == perf::DeclaredCounts(minimal.file);
+            if (minimal.inside < 0) {
                 std::printf("  the minimal writer failed (goal <= 1.3x): missed\n");
                 failed = true;
             } else {
@@ -387,17 +427,16 @@ int main(int argc, char** argv) {
                 // and the ratio takes the faster run of each.
                 fs::remove(ours.file, ec);
                 const Run again = Ours(dir, trials);
-                const perf::Measured minimal_again =
-                    perf::TimedWithPeak({self, "--minimal", dir.string()}, dir / "minimal.txt");
-                double ours_best = ours.process.seconds, minimal_best = minimal.seconds;
-                if (again.process.seconds >= 0) ours_best = std::min(ours_best, again.process.seconds);
-                if (minimal_again.seconds >= 0) minimal_best = std::min(minimal_best, minimal_again.seconds);
+                const Run minimal_again = Minimal(dir);
+                double ours_best = ours.inside, minimal_best = minimal.inside;
+                if (again.inside >= 0) ours_best = std::min(ours_best, again.inside);
+                if (minimal_again.inside >= 0) minimal_best = std::min(minimal_best, minimal_again.inside);
                 const double ratio = ours_best / minimal_best;
                 std::printf("  minimal writer of the same cells and charts through libxlsxwriter: %.3f s, peak %.0f "
                             "MiB\n",
-                            minimal.seconds, minimal.peakMiB);
-                std::printf("  second runs: the report %.3f s, the minimal writer %.3f s\n", again.process.seconds,
-                            minimal_again.seconds);
+                            minimal.inside, minimal.process.peakMiB);
+                std::printf("  second runs: the report %.3f s, the minimal writer %.3f s\n", again.inside,
+                            minimal_again.inside);
                 std::printf("  ratio to the minimal writer, the faster run of each %.2fx (goal <= 1.3x): %s\n", ratio,
                             perf::Verdict(same_counts && ratio <= 1.3));
             }

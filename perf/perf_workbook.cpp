@@ -1,30 +1,22 @@
-// The report of a test of 1000 trials as a user makes it: the main window
-// shown (offscreen), Tool > Excel Reports > "Generate Excel Report", the
-// results file picked in its file dialog and "No" to the question at the
-// end (answered through the prompt service); timed from the menu entry
-// until the report is saved and the question answered (goal under 1 s).
-// Then one satellite's chart workbook of a whole day, 86400 rows of 13
-// columns opened from its table, charted and saved in a process of its own
-// (goals at most 2 s and at most 64 MiB at its peak).
-#include <QAction>
-
-#include "analysis/writers/excel_charts.h"
-#include "bench/devices/comm_window.h"
-#include "bench/reports/report_commands.h"
-#include "bench/session/benchtop.h"
-#include "bench/session/device_windows.h"
-#include "perf/nmea_text.h"
+// One satellite's chart workbook of a whole day as a tracking analysis makes
+// it: the `navsift` program started on the satellite's table (86400 rows of
+// 13 columns), as the analysis starts it for every satellite, opening the
+// table, charting it and saving it in a process of its own; timed, and its
+// peak memory taken. Judged against a minimal writer of the same cells and
+// charts straight through libxlsxwriter, measured in the same run (a fixed
+// number of seconds says more of the machine's load than of the workbook).
+// Goals: within 1.3 times the minimal writer's time, and at most 64 MiB at
+// its peak. (The report of a test as the menu makes it is perf_report's.)
+#include "perf/minimal_xlsx.h"
 #include "perf/perf_process.h"
-#include "platform/ui/prompts.h"
-#include "tests/support/qt_app.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <memory>
-#include <random>
 #include <string>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -37,70 +29,68 @@ void WriteSatelliteTable(const std::string& path) {
     std::fclose(f);
 }
 
-// A results file as the device windows write it: TTFF, trial, fix GGA.
-void WriteResults(const std::string& path, int trials) {
-    std::ofstream out(path, std::ios::binary);
-    std::mt19937 rng(7);
-    std::uniform_real_distribution<double> ttff(20, 420), dmin(-0.0030, 0.0030);
-    for (int i = 1; i <= trials; ++i) {
-        char head[40], body[160];
-        std::snprintf(head, sizeof head, "%.2f\t%% %d\t", ttff(rng), i);
-        std::snprintf(body, sizeof body, "GPGGA,083015.000,%.4f,N,%.4f,E,1,08,0.9,545.4,M,46.9,M,,",
-                      4807.038 + dmin(rng), 1131.000 + dmin(rng));
-        out << head << perf::Sentence(body);
-    }
+// The child of the minimal writer: prints the seconds it took.
+int MinimalWriter(const std::string& table, const std::string& charts_of, const std::string& out) {
+    const auto t0 = std::chrono::steady_clock::now();
+    if (!perf::WriteTableCharts(table, charts_of, out)) return 1;
+    std::printf("%.3f\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::string(argv[1]) == "--satellite") return navsift::excel_sat_charts(7, argv[2]) == 0 ? 0 : 1;
-    perf::DeclareGoals(3);
-    test::EnsureAppWithScreen(1600, 1000);
-    platform::Prompts& prompts = platform::Prompts::Instance();
-    prompts.SetUnattended(true);
-    double report_ms = -1;
-    bool saved = false;
-    {
-        test::TempHome home;
-        const int n = 1000;
-        const std::string results = home.File("RCV1_TTFF_COLD_NMEA_Results.txt");
-        WriteResults(results, n);
-        bench::CommWindowFactory factory;
-        auto top = std::make_unique<bench::Benchtop>(factory, nullptr, bench::BenchtopOptions{true});
-        top->show();
-        top->ConfigDialog().hide();
-        test::Pump(200);
-        QAction* entry = top->Entry("GenerateExcelReport");
-        prompts.QueueFileName(results);
-        prompts.QueueAnswer(platform::Answer::No);
-        const auto t0 = std::chrono::steady_clock::now();
-        if (entry != nullptr) {
-            entry->trigger();
-            test::WaitFor([&] { return !top->Reports().Busy(); }, 60000);
-        }
-        report_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-        std::error_code ec;
-        saved = entry != nullptr && !top->Reports().Busy() &&
-                std::filesystem::file_size(home.File("RCV1_TTFF_COLD_NMEA_Results.xlsx"), ec) > 0 && !ec;
-        std::printf("Generate Excel Report of %d trials, from the menu entry until saved and asked (%s): %.1f ms "
-                    "(goal < 1000 ms): %s\n",
-                    n, saved ? "saved" : "NOT SAVED", report_ms, perf::Verdict(saved && report_ms < 1000));
-        std::fflush(stdout);
-    }
-
-    const auto dir = std::filesystem::temp_directory_path() / ("perf_workbook_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    if (argc == 5 && std::string(argv[1]) == "--minimal") return MinimalWriter(argv[2], argv[3], argv[4]);
+    perf::DeclareGoals(2);
+    const fs::path dir = perf::MakeTempDir("perf_workbook");
+    if (dir.empty()) return 1;
     const std::string table = (dir / "sat07.csv").string();
+    const std::string workbook = (dir / "sat07.xlsx").string();
+    const std::string minimal = (dir / "minimal.xlsx").string();
     WriteSatelliteTable(table);
-    const perf::Measured sat = perf::TimedWithPeak(
-        {std::filesystem::canonical("/proc/self/exe").string(), "--satellite", table}, "/dev/null", dir);
-    std::filesystem::remove_all(dir);
-    const bool built = sat.seconds >= 0;
-    std::printf("one satellite workbook, 86400 x 13 cells and two charts, in a process of its own: %.2f s "
-                "(goal <= 2 s): %s\n",
-                sat.seconds, perf::Verdict(built && sat.seconds <= 2));
-    std::printf("the same, peak memory %.1f MiB (goal <= 64 MiB): %s\n", sat.peakMiB,
-                perf::Verdict(built && sat.peakMiB <= 64));
+    const std::vector<std::string> navsift = {fs::absolute(perf::NavsiftPath()).string(), "--chart-workbook-child",
+                                              "satellite", "7",
+                                              "1048576", table};
+    const std::vector<std::string> writer = {fs::canonical("/proc/self/exe").string(), "--minimal", table, workbook,
+                                             minimal};
+    // Runs of seconds swing on a shared machine: each side runs twice,
+    // alternating, and the ratio takes the faster run of each.
+    perf::Measured ours[2], theirs[2];
+    double minimal_seconds[2] = {-1, -1};
+    for (int k = 0; k < 2; ++k) {
+        std::error_code ec;
+        fs::remove(workbook, ec);
+        ours[k] = perf::TimedWithPeak(navsift, dir / "navsift.txt", dir, dir / "navsift_err.txt");
+        if (ours[k].seconds < 0 || !fs::exists(workbook, ec)) break;
+        // Both timed as processes, as the analysis waits for its child.
+        theirs[k] = perf::TimedWithPeak(writer, dir / "minimal.txt", dir);
+        minimal_seconds[k] = theirs[k].seconds;
+    }
+    const bool built = ours[0].seconds >= 0 && ours[1].seconds >= 0;
+    const bool measured = minimal_seconds[0] >= 0 && minimal_seconds[1] >= 0;
+    const std::vector<uint64_t> counts = built ? perf::DeclaredCounts(workbook) : std::vector<uint64_t>();
+    const bool same = measured && !counts.empty() && counts == perf::DeclaredCounts(minimal);
+    fs::remove_all(dir);
+    if (!built) {
+        std::printf("navsift could not build the satellite workbook (goal <= 1.3x): missed\n");
+        std::printf("no peak memory (goal <= 64 MiB): missed\n");
+        return 1;
+    }
+    const double best = std::min(ours[0].seconds, ours[1].seconds);
+    std::printf("navsift's workbook of one satellite's day, 86400 x 13 cells and two charts, in a process of its own: "
+                "%.2f s and %.2f s\n",
+                ours[0].seconds, ours[1].seconds);
+    if (!measured) {
+        std::printf("the minimal writer failed (goal <= 1.3x): missed\n");
+    } else {
+        const double minimal_best = std::min(minimal_seconds[0], minimal_seconds[1]);
+        std::printf("minimal writer of the same cells and charts through libxlsxwriter: %.2f s and %.2f s; chart "
+                    "caches declared: %zu counts, %s\n",
+                    minimal_seconds[0], minimal_seconds[1], counts.size(), same ? "the same" : "OTHER COUNTS");
+        std::printf("ratio to the minimal writer, the faster run of each %.2fx (goal <= 1.3x): %s\n",
+                    best / minimal_best, perf::Verdict(same && best / minimal_best <= 1.3));
+    }
+    const double peak = std::max(ours[0].peakMiB, ours[1].peakMiB);
+    std::printf("the same, peak memory %.1f MiB (goal <= 64 MiB): %s\n", peak, perf::Verdict(peak <= 64));
     return 0;
 }

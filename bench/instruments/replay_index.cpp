@@ -57,19 +57,21 @@ double GetDouble(const unsigned char* at) {
     return d;
 }
 
-// The records an index file holds: its count, but no more than its bytes
-// hold. A count past them is damage (CheckTimeIndex says so); no reader
-// goes by it, so a damaged count can cost no more than the file itself.
+// The records an index file holds, whatever its count says: a count that
+// is not the file's (past its bytes, short of them, or negative) is damage
+// that CheckTimeIndex reports; no reader goes by it, so a damaged count can
+// cost no more than the file itself, and hides none of its records.
 int32_t HeldRecords(std::FILE* f) {
-    unsigned char head[4];
-    if (!f || std::fseek(f, 0, SEEK_SET) != 0 || std::fread(head, 1, 4, f) != 4) return 0;
-    const auto n = static_cast<int32_t>(GetU32(head));
-    if (n <= 0) return 0;
-    if (std::fseek(f, 0, SEEK_END) != 0) return 0;
+    if (!f || std::fseek(f, 0, SEEK_END) != 0) return 0;
     const int64_t size = ::ftello(f);
     if (size < kHeaderSize || std::fseek(f, kHeaderSize, SEEK_SET) != 0) return 0;
-    return static_cast<int32_t>(std::min<int64_t>(n, (size - kHeaderSize) / kRecordSize));
+    return static_cast<int32_t>(std::min<int64_t>(INT32_MAX, (size - kHeaderSize) / kRecordSize));
 }
+
+// A record's time as the index writes it: a time of day, the fraction of a
+// day in [0, 1). Not a number, infinite, negative or days on is no time of
+// any sentence.
+bool IsTimeOfDay(double t) { return std::isfinite(t) && t >= 0 && t < 1; }
 
 // An open index for lookups: the records it holds, read one at a time.
 class IndexReader {
@@ -403,7 +405,17 @@ IndexCheck CheckTimeIndex(const std::string& log, const std::string& index) {
     unsigned char head[4];
     if (!f || std::fread(head, 1, 4, f.get()) != 4) return IndexCheck::Damaged;
     const auto n = static_cast<int32_t>(GetU32(head));
-    if (n < 0 || size < kHeaderSize + kRecordSize * static_cast<int64_t>(n)) return IndexCheck::Damaged;
+    if (n < 0 || size != kHeaderSize + kRecordSize * static_cast<int64_t>(n)) return IndexCheck::Damaged;
+    // Every record's time is a time of day: one that is no time would put
+    // its sentence nowhere, or anywhere, on the replay's timeline.
+    std::vector<unsigned char> block(static_cast<size_t>(kRecordSize) * 4096);
+    for (int64_t left = n; left > 0;) {
+        const size_t want = static_cast<size_t>(std::min<int64_t>(left, 4096));
+        if (std::fread(block.data(), kRecordSize, want, f.get()) != want) return IndexCheck::Damaged;
+        for (size_t i = 0; i < want; ++i)
+            if (!IsTimeOfDay(GetDouble(block.data() + i * kRecordSize + 4))) return IndexCheck::Damaged;
+        left -= static_cast<int64_t>(want);
+    }
     std::error_code log_ec, index_ec;
     const auto log_time = fs::last_write_time(DeviceFilePath(log), log_ec);
     const auto index_time = fs::last_write_time(ip, index_ec);

@@ -83,8 +83,9 @@ struct TimeIndexBuild {
 TimeIndexBuild BuildTimeIndex(const std::string& log, std::string_view pattern, IndexProgress* progress,
                               size_t block_size = 1 << 20);
 
-// Lookups. A missing, unreadable or empty index reads as N = 0; a record
-// beyond what the file holds is a BenchError.
+// Lookups. A missing, unreadable or empty index reads as N = 0; an index
+// whose count is not its own reads as the records it holds; a record beyond
+// what the file holds is a BenchError.
 int32_t ReadIndexCount(const std::string& index);
 double ReadIndexTime(const std::string& index, int32_t n);
 ReplayIndexRecord ReadIndexRecord(const std::string& index, int32_t n);
@@ -143,7 +144,7 @@ std::string OtherGgaTalkers(const std::string& log, std::string_view pattern, in
 enum class IndexCheck {
     Current,  // present and whole, and not older than the log
     Missing,
-    Damaged,  // shorter than its count says, or its count is negative
+    Damaged,  // its count is not the records it holds, or a record's time is no time of day
     Stale,    // older than its log
 };
 IndexCheck CheckTimeIndex(const std::string& log, const std::string& index);

@@ -1,6 +1,7 @@
 #include "bench/reports/position_error.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -20,41 +21,97 @@ namespace xl = workbook::xl;
 
 namespace {
 
-constexpr int kColD = 4, kColF = 6, kColZ = 26, kColAA = 27, kColAB = 28, kColAC = 29;
+constexpr int kColD = 4, kColF = 6, kColO = 15, kColP = 16, kColZ = 26, kColAA = 27, kColAB = 28, kColAC = 29;
 // The fix in earth-centred coordinates, one column each for X, Y and Z.
 constexpr int kColX = 40;
-// The local frame at the reference: labels, then values (AR, AS).
+// The fix's signed distance from the equator along its meridian.
+constexpr int kColArc = 43;
+// The constants of the earth and the reference: labels in AR, values in AS.
 constexpr int kColFrame = 44;
+// The fix on the auxiliary sphere (x, y, z of its reduced latitude and its
+// longitude), then the arc to the reference there and the distance along
+// the earth that follows from it.
+constexpr int kColSphere = 46, kColArcAngle = 49, kColDistance = 50;
 constexpr const char* kEarthHeaders[] = {"Earth X [m]", "Earth Y [m]", "Earth Z [m]"};
+constexpr const char* kSphereHeaders[] = {"Sphere x", "Sphere y", "Sphere z"};
 
-// The constants and the east-north plane at the reference, in cells of
-// their own (labels in AR, values in AS) so that the formulas of each trial
-// are short: WGS 84 (the datum of the GGA positions), then the rotation of
-// earth-centred coordinates into the plane and the north of the
-// reference's own point.
-constexpr const char* kSemiMajor = "$AS$2";
-constexpr const char* kE2 = "$AS$3";
+// WGS 84, the datum of the GGA positions, as the sheet writes its numbers.
+constexpr double kSemiMajor = 6378137.0, kE2 = 0.00669437999014, kFlattening = 1 / 298.257223563;
+
+// The meridian arc from the equator to latitude phi (radians), Helmert's
+// series in n = f / (2 - f): within a tenth of a millimetre. Its
+// coefficients go into the sheet as 15-digit texts and are read back here,
+// so that the sheet and this code use the very same numbers.
+struct MeridianSeries {
+    std::string text[6];  // A, then the factors of sin 2phi, 4phi, 6phi, 8phi; then the half meridian
+    double k[6];
+    MeridianSeries() {
+        const double n = kFlattening / (2 - kFlattening);
+        const double values[6] = {kSemiMajor / (1 + n) * (1 + n * n / 4 + n * n * n * n / 64),
+                                  3 * n / 2 - 9 * n * n * n / 16,
+                                  15 * n * n / 16 - 15 * n * n * n * n / 32,
+                                  35 * n * n * n / 48,
+                                  315 * n * n * n * n / 512,
+                                  0};
+        for (int i = 0; i < 5; ++i) {
+            text[i] = NumberToText(values[i]);
+            k[i] = platform::ReadStrict(text[i]);
+        }
+        text[5] = NumberToText(k[0] * std::numbers::pi);
+        k[5] = platform::ReadStrict(text[5]);
+    }
+    double Arc(double phi) const {
+        return k[0] * (phi - k[1] * std::sin(2 * phi) + k[2] * std::sin(4 * phi) - k[3] * std::sin(6 * phi) +
+                       k[4] * std::sin(8 * phi));
+    }
+    // The same of the latitude in cell `lat` (degrees), as a formula.
+    std::string ArcFormula(const std::string& lat) const {
+        const std::string p = "RADIANS(" + lat + ")";
+        return "=" + text[0] + "*(" + p + "-" + text[1] + "*SIN(2*" + p + ")+" + text[2] + "*SIN(4*" + p + ")-" +
+               text[3] + "*SIN(6*" + p + ")+" + text[4] + "*SIN(8*" + p + "))";
+    }
+};
+
+const MeridianSeries& Meridian() {
+    static const MeridianSeries m;
+    return m;
+}
+
+// The sheet's cells of the constants and of the reference.
+constexpr const char* kA = "$AS$2";
+constexpr const char* kF = "$AS$10";
+constexpr const char* kRefSphere[] = {"$AS$12", "$AS$13", "$AS$14"};
+constexpr const char* kRefArc = "$AS$15";
+constexpr const char* kHalfMeridian = "$AS$16";
 
 // The radius of curvature in the prime vertical at the latitude `lat`
 // (radians: a cell or an expression).
 std::string PrimeVertical(const std::string& lat) {
-    return std::string(kSemiMajor) + "/SQRT(1-" + kE2 + "*SIN(" + lat + ")^2)";
+    return std::string(kA) + "/SQRT(1-$AS$3*SIN(" + lat + ")^2)";
 }
 
 void WriteLocalFrame(Worksheet& ws) {
     const std::string sinLat = "SIN(RADIANS(M2))", cosLat = "COS(RADIANS(M2))";
     const std::string sinLon = "SIN(RADIANS(N2))", cosLon = "COS(RADIANS(N2))";
+    const MeridianSeries& m = Meridian();
     const std::pair<const char*, std::string> rows[] = {
         {"Local frame", ""},
-        {"Semi-major axis [m]", "6378137"},
-        {"Eccentricity squared", "0.00669437999014"},
+        {"Semi-major axis [m]", NumberToText(kSemiMajor)},
+        {"Eccentricity squared", NumberToText(kE2)},
         {"cos(lat)", "=" + cosLat},
         {"sin(lat)*cos(lon)", "=" + sinLat + "*" + cosLon},
         {"sin(lat)*sin(lon)", "=" + sinLat + "*" + sinLon},
         {"cos(lon)", "=" + cosLon},
         {"sin(lon)", "=" + sinLon},
-        {"North offset [m]", "=" + PrimeVertical("RADIANS(M2)") + "*" + kE2 + "*" + sinLat + "*" + cosLat}};
-    for (int i = 0; i < 9; ++i) {
+        {"North offset [m]", "=" + PrimeVertical("RADIANS(M2)") + "*$AS$3*" + sinLat + "*" + cosLat},
+        {"Flattening", NumberToText(kFlattening)},
+        {"Reduced latitude [rad]", "=ATAN((1-" + std::string(kF) + ")*TAN(RADIANS(M2)))"},
+        {"Sphere x", "=COS($AS$11)*" + cosLon},
+        {"Sphere y", "=COS($AS$11)*" + sinLon},
+        {"Sphere z", "=SIN($AS$11)"},
+        {"Meridian arc [m]", m.ArcFormula("M2")},
+        {"Half meridian [m]", m.text[5]}};
+    for (int i = 0; i < 16; ++i) {
         ws.Cells(i + 1, kColFrame).SetText(rows[i].first);
         const std::string& v = rows[i].second;
         if (v.empty()) continue;
@@ -63,27 +120,72 @@ void WriteLocalFrame(Worksheet& ws) {
     }
 }
 
+// A point of the WGS 84 ellipsoid in earth-centred coordinates (metres),
+// from its latitude and longitude in radians.
+std::array<double, 3> EarthPoint(double lat, double lon) {
+    const double nu = kSemiMajor / std::sqrt(1 - kE2 * std::sin(lat) * std::sin(lat));
+    return {nu * std::cos(lat) * std::cos(lon), nu * std::cos(lat) * std::sin(lon), nu * (1 - kE2) * std::sin(lat)};
+}
+
 std::string EarthColumn(int axis, int n) {
     const std::string c = workbook::ColumnLetters(kColX + axis);
     return c + "2:" + c + std::to_string(n + 1);
 }
 
-// Earth-centred X, Y and Z (metres, on the WGS 84 ellipsoid) of each fix,
-// from its signed degrees. They are the fix's position as D and F are,
-// converted once like them: plain numbers, so that a long test does not
-// carry three more formulas a trial.
+// Each fix's position as the errors use it, from its signed degrees: in
+// earth-centred X, Y and Z (metres, on the WGS 84 ellipsoid), its arc from
+// the equator, and its point on the auxiliary sphere of reduced latitudes.
+// They are the fix's position as D and F are, converted once like them:
+// plain numbers, so that a long test does not carry more formulas a trial.
 void WriteEarthCoordinates(Worksheet& ws, int n) {
     WriteLocalFrame(ws);
-    for (int a = 0; a < 3; ++a) ws.Cells(1, kColX + a).SetText(kEarthHeaders[a]);
-    constexpr double a = 6378137.0, e2 = 0.00669437999014, rad = std::numbers::pi / 180;
+    for (int a = 0; a < 3; ++a) {
+        ws.Cells(1, kColX + a).SetText(kEarthHeaders[a]);
+        ws.Cells(1, kColSphere + a).SetText(kSphereHeaders[a]);
+    }
+    ws.Cells(1, kColArc).SetText("Meridian arc [m]");
+    constexpr double rad = std::numbers::pi / 180;
+    const MeridianSeries& m = Meridian();
     for (int i = 2; i <= n + 1; ++i) {
         if (!RowHasPosition(ws, i)) continue;
         const double lat = ws.ValueAt(i, kColD).Number() * rad, lon = ws.ValueAt(i, kColF).Number() * rad;
-        const double nu = a / std::sqrt(1 - e2 * std::sin(lat) * std::sin(lat));
-        ws.Cells(i, kColX).SetValue(Value(nu * std::cos(lat) * std::cos(lon)));
-        ws.Cells(i, kColX + 1).SetValue(Value(nu * std::cos(lat) * std::sin(lon)));
-        ws.Cells(i, kColX + 2).SetValue(Value(nu * (1 - e2) * std::sin(lat)));
+        const std::array<double, 3> p = EarthPoint(lat, lon);
+        for (int a = 0; a < 3; ++a) ws.Cells(i, kColX + a).SetValue(Value(p[a]));
+        ws.Cells(i, kColArc).SetValue(Value(m.Arc(lat)));
+        const double beta = std::atan((1 - kFlattening) * std::tan(lat));
+        ws.Cells(i, kColSphere).SetValue(Value(std::cos(beta) * std::cos(lon)));
+        ws.Cells(i, kColSphere + 1).SetValue(Value(std::cos(beta) * std::sin(lon)));
+        ws.Cells(i, kColSphere + 2).SetValue(Value(std::sin(beta)));
     }
+}
+
+// How far below the surface the mean of the fixes' earth-centred points
+// lies, as a share of the way to the earth's centre (0 on the surface, 1 at
+// the centre), and its distance from the centre in metres.
+struct MeanDepth {
+    double share = 0, fromCentre = 0;
+};
+MeanDepth DepthOfTheMean(Worksheet& ws, int n) {
+    constexpr double rad = std::numbers::pi / 180;
+    double sum[3] = {0, 0, 0};
+    int count = 0;
+    for (int i = 2; i <= n + 1; ++i) {
+        if (!RowHasPosition(ws, i)) continue;
+        const std::array<double, 3> p = EarthPoint(ws.ValueAt(i, kColD).Number() * rad, ws.ValueAt(i, kColF).Number() * rad);
+        for (int a = 0; a < 3; ++a) sum[a] += p[a];
+        ++count;
+    }
+    MeanDepth d;
+    if (count == 0) return d;
+    const double x = sum[0] / count, y = sum[1] / count, z = sum[2] / count;
+    const double r = std::sqrt(x * x + y * y + z * z);
+    // The surface along the line from the centre through the mean.
+    const double b = kSemiMajor * std::sqrt(1 - kE2);
+    const double surface = r == 0 ? b : 1 / std::sqrt((x * x + y * y) / (r * r * kSemiMajor * kSemiMajor) +
+                                                       z * z / (r * r * b * b));
+    d.share = 1 - r / surface;
+    d.fromCentre = r;
+    return d;
 }
 
 // A typed position without hemispheres (typed before the dialog took them)
@@ -227,6 +329,15 @@ std::string ReadTypedPosition(const TypedPosition& p, ReadPosition& out) {
     return why;
 }
 
+std::string MeanIsNoPlace(ReportContext& ctx, const std::string& base, const std::string& s) {
+    if (ctx.Host().AntennaPosition().use) return "";
+    Worksheet& ws = ctx.Sheet(base, s);
+    const MeanDepth depth = DepthOfTheMean(ws, TrialsOf(ws));
+    if (depth.share <= 0.5) return "";
+    return "the fixes surround the earth: their mean lies " + NumberToText(std::round(depth.fromCentre / 1000)) +
+           " km from its centre, nearer the centre than the surface, and is no place on the earth";
+}
+
 void WriteReferencePosition(ReportContext& ctx, const std::string& base, const std::string& s) {
     Worksheet& ws = ctx.Sheet(base, s);
     const int n = TrialsOf(ws);
@@ -254,23 +365,77 @@ void WriteReferencePosition(ReportContext& ctx, const std::string& base, const s
     const std::string x = "AVERAGE(" + EarthColumn(0, n) + ")", y = "AVERAGE(" + EarthColumn(1, n) + ")",
                       z = "AVERAGE(" + EarthColumn(2, n) + ")";
     ws.GetRange("M1").SetText("Mean Latitude");
-    ws.GetRange("M2").SetFormula("=DEGREES(ATAN2(SQRT(" + x + "^2+" + y + "^2)," + z + "/(1-" + kE2 + ")))");
+    ws.GetRange("M2").SetFormula("=DEGREES(ATAN2(SQRT(" + x + "^2+" + y + "^2)," + z + "/(1-$AS$3)))");
     ws.GetRange("N1").SetText("Mean Longitude");
     // Straight above a pole every longitude is as good: 0.
     ws.GetRange("N2").SetFormula("=IF(" + x + "^2+" + y + "^2>0,DEGREES(ATAN2(" + x + "," + y + ")),0)");
 }
 
-// North and east errors: the fix's earth-centred point less the
-// reference's, turned into the east-north plane at the reference. The
-// reference's own point is folded into the north offset.
+namespace {
+
+// A fix's distance from the reference along the earth, in the row's cells:
+// the arc between the two on the auxiliary sphere of reduced latitudes
+// (from the chords between their points there, which lose nothing however
+// near or far), lengthened to the ellipsoid by Lambert's formula for long
+// lines, taken as a square root so that a short line gets the exact scale
+// of its direction (a fix 3.4 m north reads 3.4 m, not 3.39999). Near the
+// antipode the shortest way runs over a pole: the half meridian less the
+// fix's offset along the meridian is then shorter, and within 0.002 of the
+// antipode (13 km) it alone holds, where the great circle's formula would
+// divide rounding by rounding. Within 0.06 % of the geodesic anywhere.
+void WriteDistance(Worksheet& ws, int i) {
+    const std::string R = std::to_string(i);
+    const std::string sx = workbook::ColumnLetters(kColSphere) + R, sy = workbook::ColumnLetters(kColSphere + 1) + R,
+                      sz = workbook::ColumnLetters(kColSphere + 2) + R;
+    auto chord = [&](const char* op) {
+        return "SQRT((" + sx + op + kRefSphere[0] + ")^2+(" + sy + op + kRefSphere[1] + ")^2+(" + sz + op +
+               kRefSphere[2] + ")^2)";
+    };
+    ws.Cells(i, kColArcAngle).SetFormula("=2*ATAN2(" + chord("+") + "," + chord("-") + ")");
+    const std::string s = workbook::ColumnLetters(kColArcAngle) + R;
+    const std::string overPole = std::string(kHalfMeridian) + "-ABS(" + kRefArc + "+" +
+                                 workbook::ColumnLetters(kColArc) + R + ")";
+    const std::string lambert = std::string(kA) + "*SQRT(" + s + "^2-$AS$3*" + s + "*((" + s + "-SIN(" + s + "))*(" +
+                                sz + "+" + kRefSphere[2] + ")^2/(4*COS(" + s + "/2)^2)+IF(" + s + ">0,(" + s + "+SIN(" +
+                                s + "))*(" + sz + "-" + kRefSphere[2] + ")^2/(4*SIN(" + s + "/2)^2),0))/2)";
+    ws.Cells(i, kColDistance)
+        .SetFormula("=IF(" + s + ">PI()-0.002," + overPole + ",MIN(" + lambert + "," + overPole + "))");
+}
+
+// The north (`north`) or east error of row `i`: the distance along the
+// earth, in the direction of the fix in the plane tangent at the reference
+// (its earth-centred point less the reference's, turned into that plane;
+// the reference's own point is folded into the north offset). A fix whose
+// way runs over a pole lies due north or due south, on the pole's side:
+// the reference's side when both poles are as near. Below a millimetre an
+// error is the rounding of the mean, not a distance: 0.
+std::string ErrorFormula(int i, bool north) {
+    const std::string R = std::to_string(i);
+    const std::string d = workbook::ColumnLetters(kColDistance) + R;
+    const std::string arc = std::string(kRefArc) + "+" + workbook::ColumnLetters(kColArc) + R;
+    const std::string overPole = std::string(kHalfMeridian) + "-ABS(" + arc + ")";
+    const std::string n = "($AS$4*AP" + R + "-$AS$5*AN" + R + "-$AS$6*AO" + R + "+$AS$9)";
+    const std::string e = "($AS$7*AO" + R + "-$AS$8*AN" + R + ")";
+    const std::string pole = north ? "IF(ABS(" + arc + ")>0.001,SIGN(" + arc + "),IF(" + kRefArc + "<-0.001,-1,1))*" + d
+                                   : std::string("0");
+    return "=IF(" + d + "<0.001,0,IF(" + d + "=" + overPole + "," + pole + "," + d + "*" + (north ? n : e) +
+           "/SQRT(" + n + "^2+" + e + "^2)))";
+}
+
+}  // namespace
+
+// North and east errors: the distance along the earth, split by the fix's
+// direction from the reference.
 void WriteLatitudeError(ReportContext& ctx, const std::string& base, const std::string& s) {
     Worksheet& ws = ctx.Sheet(base, s);
     const int n = TrialsOf(ws);
     ws.GetRange("O1").SetText("Latitude Error [m]");
+    ws.Cells(1, kColArcAngle).SetText("Arc [rad]");
+    ws.Cells(1, kColDistance).SetText("Along the earth [m]");
     for (int i = 2; i <= n + 1; ++i) {
         if (!RowHasPosition(ws, i)) continue;
-        const std::string R = std::to_string(i);
-        ws.Cells(i, 15).SetFormula("=$AS$4*AP" + R + "-$AS$5*AN" + R + "-$AS$6*AO" + R + "+$AS$9");
+        WriteDistance(ws, i);
+        ws.Cells(i, kColO).SetFormula(ErrorFormula(i, true));
     }
 }
 
@@ -280,8 +445,7 @@ void WriteLongitudeError(ReportContext& ctx, const std::string& base, const std:
     ws.GetRange("P1").SetText("Longitude Error [m]");
     for (int i = 2; i <= n + 1; ++i) {
         if (!RowHasPosition(ws, i)) continue;
-        const std::string R = std::to_string(i);
-        ws.Cells(i, 16).SetFormula("=$AS$7*AO" + R + "-$AS$8*AN" + R);
+        ws.Cells(i, kColP).SetFormula(ErrorFormula(i, false));
     }
 }
 
@@ -295,11 +459,11 @@ void CreateCEPChart(ReportContext& ctx, const std::string& base, const std::stri
     for (int i = 2; i <= r; ++i) {
         if (!RowHasPosition(ws, i)) continue;
         ++positions;
-        const std::string R = std::to_string(i);
-        const std::string error = "SQRT(POWER(O" + R + ",2)+POWER(P" + R + ",2))";
-        // Below a millimetre an error is the rounding of the mean, not a
-        // distance: it is 0, whichever program computes the mean.
-        ws.Cells(i, kColZ).SetFormula("=" + error + "*(" + error + ">=0.001)");
+        // The distance along the earth; below a millimetre it is the
+        // rounding of the mean, not a distance: 0, whichever program
+        // computes the mean.
+        const std::string d = workbook::ColumnLetters(kColDistance) + std::to_string(i);
+        ws.Cells(i, kColZ).SetFormula("=" + d + "*(" + d + ">=0.001)");
     }
     ws.Cells(r + 2, kColZ).SetText("MAX");
     ws.Cells(r + 3, kColZ).SetFormula("=MAX(Z2:Z" + std::to_string(r) + ")");

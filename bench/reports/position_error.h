@@ -16,6 +16,14 @@ namespace bench::reports {
 // The CEP radii of the statistics block never depend on the curve.
 inline constexpr int kMaxCEPRadius = 65535;
 
+// Why the mean of the sheet's fixes is no reference: "" when it is a place
+// on the earth, or when the typed antenna position is used; else how far
+// below the surface it lies. Fixes that surround the earth (as many at a
+// spot as at its antipode) have a mean near the earth's centre, whose
+// direction, and so any place it would name, is the rounding of the sum:
+// no program would compute the same one. A mean nearer the earth's centre
+// than its surface counts as no place.
+std::string MeanIsNoPlace(ReportContext& ctx, const std::string& base, const std::string& sheet);
 void WriteReferencePosition(ReportContext& ctx, const std::string& base, const std::string& sheet);
 void WriteLatitudeError(ReportContext& ctx, const std::string& base, const std::string& sheet);
 void WriteLongitudeError(ReportContext& ctx, const std::string& base, const std::string& sheet);

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -75,6 +76,14 @@ public:
     void SetSavesInBackground(bool on) { background_ = on; }
     bool SavesInBackground() const { return background_; }
 
+    // A report file the user agreed to replace: it stays as it is until the
+    // new report of its name is saved whole, which then takes its place
+    // (PublishReport); a report that fails leaves it byte for byte.
+    void WillReplace(const std::string& reportFile) { replacing_.insert(reportFile); }
+    bool Replaces(const std::string& reportFile) const { return replacing_.count(reportFile) > 0; }
+    // Forgets the mark: the new report took the file's place, or failed.
+    void Replaced(const std::string& reportFile) { replacing_.erase(reportFile); }
+
     // Where a stored name really is: "\" separators and drive prefixes mapped
     // into the program folder, made absolute.
     std::string MapPath(const std::string& stored) const;
@@ -92,6 +101,7 @@ private:
     Progress* progress_;
     std::unique_ptr<workbook::Application> app_;
     std::vector<std::string> notes_;
+    std::set<std::string> replacing_;
     bool background_ = false;
 };
 

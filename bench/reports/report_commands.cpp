@@ -150,10 +150,18 @@ void ReportCommands::MenuFailed(const std::string& base, const char* procedure) 
     // A workbook error says in words what went wrong and with which file;
     // its number is the automation's catch-all and tells the user nothing.
     const PendingError e = ErrorOf(std::current_exception());
-    if (e.Number == workbook::kExcelErrorNumber)
-        Prompts::Instance().Inform(e.Description, Prompts::kProgramTitle, platform::Icon::Critical);
-    else
-        ErrorMessageBox();
+    if (e.Number == 0) return;
+    std::string box = e.Number == workbook::kExcelErrorNumber ? e.Description
+                                                               : e.Description + " " + std::to_string(e.Number);
+    // A report the user agreed to replace is only replaced by a whole one.
+    const std::string report = base.empty() ? std::string() : ctx_.ReportFile(base);
+    std::error_code ec;
+    if (!report.empty() && ctx_.Replaces(report) && fs::exists(report, ec)) {
+        box += "\n\nThe earlier report " + report + " is kept as it was.";
+        SystemLogWrite("The earlier report " + report + " is kept as it was (" + std::string(procedure) + ")");
+    }
+    if (!report.empty()) ctx_.Replaced(report);
+    Prompts::Instance().Inform(box, Prompts::kProgramTitle, platform::Icon::Critical);
 }
 
 std::optional<ReportCommands::MenuJob> ReportCommands::PrepareMenuReport(const std::string& file) {
@@ -181,12 +189,11 @@ std::optional<ReportCommands::MenuJob> ReportCommands::PrepareMenuReport(const s
         if (prompts.Ask("Report ALREADY EXISTS, do you want overwrite it?", platform::Buttons::YesNo, "WARNING!!!",
                         platform::Icon::Warning, Answer::No) != Answer::Yes)
             return std::nullopt;
-        // An earlier report of this name still open would be found instead of the new one.
+        // An earlier report of this name still open would be found instead of
+        // the new one. Its file stays until the new report is saved whole.
         if (ctx_.HasApp())
             if (workbook::Workbook* old = ctx_.App().FindWindow(report)) old->Close();
-        if (!fs::remove(report, ec) || ec)
-            throw platform::BenchError(platform::err::FileIo, "Cannot delete " + report +
-                                                                  (ec ? ": " + ec.message() : std::string()));
+        ctx_.WillReplace(report);
     } else if (ctx_.HasApp()) {
         if (workbook::Workbook* old = ctx_.App().FindWindow(report)) old->Close();
     }
@@ -289,6 +296,8 @@ std::optional<ReportCommands::SensitivityJob> ReportCommands::PrepareSensitivity
             } else {
                 try {
                     CheckResultsLayout(ctx_.MapPath(f));
+                } catch (const platform::BenchError& e) {
+                    why = e.Number() == platform::err::Overflow ? e.Description() : "it holds no TTFF results line";
                 } catch (const std::exception&) {
                     why = "it holds no TTFF results line";
                 }
@@ -347,9 +356,7 @@ std::optional<ReportCommands::SensitivityJob> ReportCommands::PrepareSensitivity
 
     if (ctx_.HasApp())
         if (workbook::Workbook* old = ctx_.App().FindWindow(report)) old->Close();
-    if (exists && (!fs::remove(report, ec) || ec))
-        throw platform::BenchError(platform::err::FileIo,
-                                   "Cannot delete " + report + (ec ? ": " + ec.message() : std::string()));
+    if (exists) ctx_.WillReplace(report);
     return job;
 }
 
@@ -420,8 +427,9 @@ void ReportCommands::SessionSheet(const std::string& base, const std::string& sh
     const std::string report = ctx_.ReportFile(base);
     std::error_code ec;
     if (!ctx_.App().FindWindow(report) && fs::exists(report, ec)) {
-        SystemLogWrite("Report " + report + " exists from an earlier run and is replaced (ExecuteNextTest)");
-        fs::remove(report, ec);
+        SystemLogWrite("Report " + report +
+                       " exists from an earlier run and is replaced once the new one is saved whole (ExecuteNextTest)");
+        ctx_.WillReplace(report);
     }
     CreateReportSheet(ctx_, base, sheet);
 }

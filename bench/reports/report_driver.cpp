@@ -66,12 +66,24 @@ void BuildTestReport(ReportContext& ctx, const std::string& base, const std::str
     }
     // Without a single position there is no reference, no error and no CEP:
     // the CEP table keeps its labels with empty values.
-    const bool positions = AnyTrialHasPosition(ctx.Sheet(base, sheet));
+    bool positions = AnyTrialHasPosition(ctx.Sheet(base, sheet));
     if (!positions) {
         ctx.Sheet(base, sheet).GetRange("AA2").SetText("No CEP curve: no trial has a position");
         LeftOut(ctx, sheet,
                 "no trial has a position: the report has no position error, no CEP 50 to CEP 100, and no CEP or "
                 "position chart");
+    } else if (const std::string why = MeanIsNoPlace(ctx, base, sheet); !why.empty()) {
+        // No reference to measure from: the same as no position, with why.
+        workbook::Worksheet& ws = ctx.Sheet(base, sheet);
+        ws.GetRange("M1").SetText("Mean Latitude");
+        ws.GetRange("N1").SetText("Mean Longitude");
+        ws.GetRange("M2").SetText("no place");
+        ws.GetRange("N2").SetText("no place");
+        ws.GetRange("AA2").SetText("No CEP curve: " + why);
+        LeftOut(ctx, sheet,
+                why + ": the report has no position error, no CEP 50 to CEP 100, and no CEP or position chart; "
+                      "type the antenna position (Tool > Set Antenna Coordinates) to have them");
+        positions = false;
     }
     int value = 0;
     for (const DriverStep& step : kSteps) {

@@ -58,7 +58,7 @@ void CreateReportSheet(ReportContext& ctx, const std::string& base, const std::s
         return;
     }
     std::error_code ec;
-    if (fs::exists(file, ec))
+    if (fs::exists(file, ec) && !ctx.Replaces(file))
         throw ExcelError("CreateReportSheet", "the report " + file +
                                                   " exists from an earlier run and cannot be extended; move it away "
                                                   "or build the report again from its results file");
@@ -277,10 +277,13 @@ ResultsScan CheckResultsLayout(const std::string& path) {
         text.erase(0, kByteOrderMark.size());
         scan.asIs = false;
     }
-    long number = 0;
+    long number = 0, trials = 0;
     for (std::string& line : TextLines(text)) {
         ++number;
-        switch (KindOf(line)) {
+        const LineKind kind = KindOf(line);
+        // Past what a sheet holds the trials are only counted, for the message.
+        if (kind != LineKind::Other && ++trials > kMostTrials) continue;
+        switch (kind) {
         case LineKind::Results:
             scan.lines.push_back(std::move(line));
             break;
@@ -298,6 +301,11 @@ ResultsScan CheckResultsLayout(const std::string& path) {
             break;
         }
     }
+    if (trials > kMostTrials)
+        throw platform::BenchError(platform::err::Overflow,
+                                   "The results file " + path + " holds " + std::to_string(trials) +
+                                       " trials, more than a sheet holds (" + std::to_string(kMostTrials) +
+                                       " rows below its header): no report is built from it");
     if (scan.lines.empty())
         throw platform::BenchError(platform::err::TypeMismatch,
                                    path + " holds no TTFF results line " + kLayout +
@@ -366,11 +374,15 @@ std::string UnfinishedReportFile(const std::string& reportFile) {
 
 void PublishReport(ReportContext& ctx, const std::string& base) {
     workbook::Workbook& wb = ctx.Book(base);
-    const std::string unfinished = UnfinishedReportFile(ctx.ReportFile(base));
-    SaveReportFile(ctx, base, wb, ctx.ReportFile(base), [unfinished] {
+    const std::string report = ctx.ReportFile(base);
+    const std::string unfinished = UnfinishedReportFile(report);
+    // The save is written whole beside the report, then renamed over it: a
+    // report it replaces is there until then, and stays if it fails.
+    SaveReportFile(ctx, base, wb, report, [unfinished] {
         std::error_code ec;
         fs::remove(unfinished, ec);
     });
+    ctx.Replaced(report);
 }
 
 void DiscardUnfinishedReport(ReportContext& ctx, const std::string& base) noexcept {

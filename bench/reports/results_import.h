@@ -65,9 +65,13 @@ struct ResultsScan {
 // fix, or nothing for a trial that ended without one.
 bool IsResultsLine(std::string_view line);
 
+// The most trials a test sheet holds: a row each below the header row.
+inline constexpr long kMostTrials = workbook::kMaxRows - 1;
+
 // Reads the file, skipping a byte order mark at its start and blank lines;
-// throws BenchError when it is missing, cannot be read or holds no results
-// line at all (the message names its lines).
+// throws BenchError when it is missing, cannot be read, holds no results
+// line at all (the message names its lines) or more trials than a sheet
+// holds (err::Overflow, the message counts them), before anything is built.
 ResultsScan CheckResultsLayout(const std::string& path);
 
 // The left-out lines named by file and line number, one a line; the list

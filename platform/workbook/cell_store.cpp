@@ -394,7 +394,10 @@ size_t CellStore::MemoryBytes() const {
     n += DequeBytes(texts_) + VectorBytes(freeTexts_);
     for (const std::string& t : texts_) n += StringBytes(t);
     n += DequeBytes(formulas_) + VectorBytes(freeFormulas_);
-    for (const FormulaCell& f : formulas_) n += StringBytes(f.formula) + StringBytes(f.formulaR1C1) + StringBytes(f.a1);
+    for (const FormulaCell& f : formulas_)
+        n += StringBytes(f.formula) + (f.rare ? sizeof(FormulaCell::Rare) + StringBytes(f.rare->formulaR1C1) +
+                                                    StringBytes(f.rare->a1)
+                                              : 0);
     n += VectorBytes(styles_) + DequeBytes(rowContent_) + DequeBytes(colContent_) + VectorBytes(hints_);
     return n;
 }

@@ -43,14 +43,41 @@ public:
     static_assert(sizeof(Slot) == 16);
 
     struct FormulaCell {
-        std::string formula;      // A1 text as written
-        std::string formulaR1C1;  // the text as written through FormulaR1C1
-        std::string a1;           // the A1 text without blanks, when it differs from `formula`
-        std::shared_ptr<const Formula> program;  // may be shared with cells of the same shape
+        // The A1 text as written: `formula`, or, for a formula of a column's
+        // shape, its shape's text for row `textRow` (kept once per shape).
+        std::string formula;
+        std::shared_ptr<const RowText> rowText;
+        int32_t textRow = 0;
         int32_t dRow = 0, dCol = 0;               // from the cell `program` was read for
+        std::shared_ptr<const Formula> program;  // may be shared with cells of the same shape
+        // The text as written through FormulaR1C1, and the A1 text without
+        // blanks when it differs from the text as written: rare, kept apart.
+        struct Rare {
+            std::string formulaR1C1, a1;
+        };
+        std::unique_ptr<Rare> rare;
         mutable Value value;             // the last result
         mutable uint64_t computedAt = 0;  // workbook generation of `value`
         mutable bool computing = false;
+
+        std::string Text() const { return rowText ? rowText->For(textRow) : formula; }
+        std::string R1C1Text() const { return rare ? rare->formulaR1C1 : std::string(); }
+        // The text as files store it: A1, without blanks.
+        std::string FileText() const { return rare && !rare->a1.empty() ? rare->a1 : Text(); }
+        FormulaCell() = default;
+        FormulaCell(FormulaCell&&) = default;
+        FormulaCell& operator=(FormulaCell&&) = default;
+        FormulaCell Copy() const {
+            FormulaCell c;
+            c.formula = formula;
+            c.rowText = rowText;
+            c.textRow = textRow;
+            c.dRow = dRow;
+            c.dCol = dCol;
+            c.program = program;
+            if (rare) c.rare = std::make_unique<Rare>(*rare);
+            return c;
+        }
     };
 
     CellStore();

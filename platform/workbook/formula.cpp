@@ -629,17 +629,33 @@ std::string Formula::A1TextOf(const std::vector<FormulaToken>& tokens) {
     return s;
 }
 
+std::string RowText::For(int row) const {
+    std::string out;
+    out.reserve(text.size() + 8);
+    size_t from = 0;
+    char digits[16];
+    for (const Row& r : rows) {
+        out.append(text, from, r.at - from);
+        const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, r.moves ? r.row + row - hostRow : r.row);
+        out.append(digits, static_cast<size_t>(end - digits));
+        from = r.at + r.length;
+    }
+    out.append(text, from, std::string::npos);
+    return out;
+}
+
 bool FormulaShapes::ReadAsRecent(std::string_view text, int hostRow, int hostCol, Use& use) const {
     const auto it = recent_.find(hostCol);
     if (it == recent_.end()) return false;
     const Recent& q = it->second;
-    const int dr = hostRow - q.hostRow;
+    const RowText& t = *q.text;
+    const int dr = hostRow - t.hostRow;
     size_t from = 0, at = 0;  // in the earlier text and in this one
     int upper = 0;
     char digits[16];
-    for (const RowSlot& slot : q.rows) {
+    for (const RowText::Row& slot : t.rows) {
         const size_t same = slot.at - from;
-        if (text.size() - at < same || text.compare(at, same, q.text, from, same) != 0) return false;
+        if (text.size() - at < same || text.compare(at, same, t.text, from, same) != 0) return false;
         at += same;
         const int row = slot.moves ? slot.row + dr : slot.row;
         if (row < 1 || row > kMaxRows) return false;
@@ -652,65 +668,62 @@ bool FormulaShapes::ReadAsRecent(std::string_view text, int hostRow, int hostCol
         at += n;
         from = slot.at + slot.length;
     }
-    if (text.substr(at) != std::string_view(q.text).substr(from)) return false;
+    if (text.substr(at) != std::string_view(t.text).substr(from)) return false;
     use.program = q.program;
     use.dRow = hostRow - q.shapeRow;
     use.dCol = hostCol - q.shapeCol;
-    use.a1 = std::string(text);
+    use.rowText = q.text;
     return true;
 }
 
 void FormulaShapes::Remember(const std::vector<Tok>& tokens, std::string_view text, const Shape& used, int hostRow,
                              int hostCol) {
-    Recent q;
-    q.text = "=";
+    auto q = std::make_shared<RowText>();
+    q->text = "=";
     size_t k = 0;  // of the reference tokens
     auto row = [&](int value, bool moves, bool second) {
         const std::string digits = std::to_string(value);
-        q.rows.push_back({q.text.size(), digits.size(), value, moves, second});
-        q.text += digits;
+        q->rows.push_back({q->text.size(), digits.size(), value, moves, second});
+        q->text += digits;
     };
     for (const Tok& t : tokens) {
         if (t.kind != TK::Ref) {
             if (t.kind == TK::String) return;  // its quotes are doubled in the text
-            q.text += t.text;
+            q->text += t.text;
             continue;
         }
         if (k >= used.moves.size()) return;
         const uint8_t m = used.moves[k++];
         const Area& a = t.ref.area;
         auto d = [&](int i) { return t.abs[i] ? "$" : ""; };
-        if (t.hasSheet) q.text += QuoteSheetName(t.ref.sheet) + "!";
+        if (t.hasSheet) q->text += QuoteSheetName(t.ref.sheet) + "!";
         switch (t.shape) {
         case Tok::RefShape::Columns:
-            q.text += d(1) + ColumnLetters(a.col1) + ":" + d(3) + ColumnLetters(a.col2);
+            q->text += d(1) + ColumnLetters(a.col1) + ":" + d(3) + ColumnLetters(a.col2);
             break;
         case Tok::RefShape::Rows:
-            q.text += d(0);
+            q->text += d(0);
             row(a.row1, m & 1, false);
-            q.text += std::string(":") + d(2);
+            q->text += std::string(":") + d(2);
             row(a.row2, m & 4, true);
             break;
         case Tok::RefShape::Cell:
             if (((m & 1) != 0) != ((m & 4) != 0)) return;
-            q.text += d(1) + ColumnLetters(a.col1) + d(0);
+            q->text += d(1) + ColumnLetters(a.col1) + d(0);
             row(a.row1, m & 1, false);
             break;
         case Tok::RefShape::Area:
-            q.text += d(1) + ColumnLetters(a.col1) + d(0);
+            q->text += d(1) + ColumnLetters(a.col1) + d(0);
             row(a.row1, m & 1, false);
-            q.text += std::string(":") + d(3) + ColumnLetters(a.col2) + d(2);
+            q->text += std::string(":") + d(3) + ColumnLetters(a.col2) + d(2);
             row(a.row2, m & 4, true);
             break;
         }
     }
     // Only a text written as its own A1 form reads back the same way moved.
-    if (k != used.moves.size() || q.text != text) return;
-    q.program = used.program;
-    q.hostRow = hostRow;
-    q.shapeRow = used.row;
-    q.shapeCol = used.col;
-    recent_[hostCol] = std::move(q);
+    if (k != used.moves.size() || q->text != text) return;
+    q->hostRow = hostRow;
+    recent_[hostCol] = Recent{std::move(q), used.program, used.row, used.col};
 }
 
 FormulaShapes::Use FormulaShapes::Parse(std::string_view text, bool r1c1, int hostRow, int hostCol) {

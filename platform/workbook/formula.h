@@ -77,6 +77,23 @@ private:
     std::unique_ptr<Node> root_;
 };
 
+// A formula's text whose row numbers follow the cell that holds it: the
+// text as written for the cell in row `hostRow`, and where its row numbers
+// stand. A column of formulas of one shape keeps its text once.
+struct RowText {
+    struct Row {
+        size_t at, length;  // in `text`
+        int row;
+        bool moves;   // follows the host's row
+        bool second;  // the lower row of an area, after its upper one
+    };
+    std::string text;
+    std::vector<Row> rows;
+    int hostRow = 0;
+    // The text as written for a cell of this shape in row `row`.
+    std::string For(int row) const;
+};
+
 // Formulas of one sheet, read once per shape: a formula whose text differs
 // from an earlier one only by references that move with their cells (as
 // "=B2*M$1" in C2 and "=B3*M$1" in C3, or "=B3*M1" in C3 after "=B2*M1" in
@@ -86,7 +103,11 @@ public:
     struct Use {
         std::shared_ptr<const Formula> program;
         int dRow = 0, dCol = 0;  // from the cell the program was read for
-        std::string a1;          // the formula's own A1 text
+        // The formula's own A1 text; or, for a text read as an earlier one's
+        // moved (the text as written, in A1 form), that earlier text, whose
+        // `For` the host row gives it.
+        std::string a1;
+        std::shared_ptr<const RowText> rowText;
     };
     // Throws ExcelError when the text is not a formula, as Formula::Parse.
     Use Parse(std::string_view text, bool r1c1, int hostRow, int hostCol);
@@ -101,17 +122,10 @@ private:
     // A formula of A1 text as its column's last one read, down some rows:
     // its text is the earlier text with the rows of its references moved,
     // so it is that program without reading the text again.
-    struct RowSlot {
-        size_t at, length;  // in the earlier text
-        int row;
-        bool moves;   // follows the host's row
-        bool second;  // the lower row of an area, after its upper one
-    };
     struct Recent {
-        std::string text;
-        std::vector<RowSlot> rows;
+        std::shared_ptr<const RowText> text;
         std::shared_ptr<const Formula> program;
-        int hostRow, shapeRow, shapeCol;
+        int shapeRow, shapeCol;
     };
     bool ReadAsRecent(std::string_view text, int hostRow, int hostCol, Use& use) const;
     void Remember(const std::vector<FormulaToken>& tokens, std::string_view text, const Shape& used, int hostRow,

@@ -6,7 +6,8 @@
 namespace workbook {
 
 bool IsMathFunction(const std::string& name) {
-    return name == "RADIANS" || name == "DEGREES" || name == "ATAN2" || name == "ROUND";
+    return name == "RADIANS" || name == "DEGREES" || name == "ATAN2" || name == "ROUND" || name == "ABS" ||
+           name == "SIGN" || name == "TAN" || name == "ATAN";
 }
 
 std::optional<Value> MathFunction(const std::string& name, const std::vector<double>& args) {
@@ -15,6 +16,13 @@ std::optional<Value> MathFunction(const std::string& name, const std::vector<dou
     if (args.size() != want) return Value::Error(CellError::Value);
     if (name == "RADIANS") return Value(args[0] * (std::numbers::pi / 180.0));
     if (name == "DEGREES") return Value(args[0] * (180.0 / std::numbers::pi));
+    if (name == "ABS") return Value(std::fabs(args[0]));
+    if (name == "SIGN") return Value(args[0] > 0 ? 1.0 : args[0] < 0 ? -1.0 : 0.0);
+    if (name == "ATAN") return Value(std::atan(args[0]));
+    if (name == "TAN") {
+        const double t = std::tan(args[0]);
+        return std::isfinite(t) ? Value(t) : Value::Error(CellError::Num);
+    }
     if (name == "ROUND") {
         const double digits = std::trunc(args[1]);
         if (std::fabs(digits) > 15) return Value(args[0]);

@@ -44,46 +44,6 @@ ChartSheet::ChartSheet(Workbook& parent, std::string name, std::unique_ptr<Chart
     : Sheet(parent, Kind::ChartSheet, std::move(name)), chart_(std::move(chart)) {}
 ChartSheet::~ChartSheet() = default;
 
-// ---------------------------------------------------------------- evaluation
-
-namespace {
-
-class SheetResolver : public RefResolver {
-public:
-    explicit SheetResolver(const Worksheet& host) : host_(host) {}
-
-    const Worksheet* Resolve(const std::string& name) const {
-        if (name.empty()) return &host_;
-        Sheet* s = host_.Parent().FindSheet(name);
-        if (!s || s->kind() != Sheet::Kind::Worksheet) return nullptr;
-        return static_cast<const Worksheet*>(s);
-    }
-
-    bool ForEachValue(const SheetArea& ref, const std::function<void(const Value&)>& visit) override {
-        const Worksheet* ws = Resolve(ref.sheet);
-        if (!ws) return false;
-        ws->ForEachValue(ref.area, visit);
-        return true;
-    }
-
-    const std::vector<double>* SortedNumbers(const SheetArea& ref) override {
-        const Worksheet* ws = Resolve(ref.sheet);
-        return ws ? ws->SortedNumbers(ref.area) : nullptr;
-    }
-
-    bool CellValue(const std::string& sheet, int row, int col, Value& out) override {
-        const Worksheet* ws = Resolve(sheet);
-        if (!ws) return false;
-        out = ws->ValueAt(row, col);
-        return true;
-    }
-
-private:
-    const Worksheet& host_;
-};
-
-}  // namespace
-
 // ---------------------------------------------------------------- Worksheet
 
 Worksheet::Worksheet(Workbook& parent, std::string name) : Sheet(parent, Kind::Worksheet, std::move(name)) {}
@@ -169,10 +129,10 @@ Cell Worksheet::Materialise(const CellStore::Slot& slot) const {
     Cell cell;
     if (slot.kind() == CellStore::Kind::Formula) {
         const CellStore::FormulaCell& f = cells_.FormulaOf(slot);
-        cell.formula = f.formula;
-        cell.formulaR1C1 = f.formulaR1C1;
+        cell.formula = f.Text();
+        cell.formulaR1C1 = f.R1C1Text();
         cell.program = f.program;
-        cell.a1Text = f.a1.empty() ? f.formula : f.a1;
+        cell.a1Text = f.FileText();
     }
     cell.value = cells_.Constant(slot);
     cell.styleId = slot.style();
@@ -195,175 +155,11 @@ void Worksheet::Erase(int row, int col) {
     cells_.Erase(row, col);
 }
 
-Worksheet::ColumnDeps& Worksheet::DepsOf(int col) {
-    if (col > static_cast<int>(deps_.size())) deps_.resize(col);
-    return deps_[col - 1];
-}
-
-void Worksheet::ContentChanged(int col) {
-    const uint64_t at = Parent().CellsChanged();
-    if (col >= 1) DepsOf(col).changedAt = at;
-}
-
-namespace {
-constexpr size_t kMostReadsNoted = 64;
-}  // namespace
-
-void Worksheet::NoteReads(int col, const CellStore::FormulaCell& f) {
-    if (col < 1 || !f.program) return;
-    ColumnDeps& d = DepsOf(col);
-    // The columns a reference reads move with its host's column alone.
-    if (d.lastProgram == f.program && d.lastDCol == f.dCol) return;
-    f.program->ForEachReference(f.dRow, f.dCol, [&](const SheetArea& ref) {
-        const int c1 = std::max(1, ref.area.col1), c2 = std::min(kMaxCols, ref.area.col2);
-        for (ColumnReads& r : d.reads)
-            if (r.sheet == ref.sheet && r.col1 <= c1 && r.col2 >= c2) return;
-        // A column of formulas reading many columns one by one: their span
-        // stands for them, so that noting stays short.
-        if (d.reads.size() >= kMostReadsNoted)
-            for (ColumnReads& r : d.reads)
-                if (r.sheet == ref.sheet) {
-                    r.col1 = std::min(r.col1, c1);
-                    r.col2 = std::max(r.col2, c2);
-                    return;
-                }
-        d.reads.push_back(ColumnReads{ref.sheet, c1, c2});
-    });
-    d.lastProgram = f.program;
-    d.lastDCol = f.dCol;
-}
-
-void Worksheet::NoteAllReads() {
-    // Without a formula noted there is none to note again.
-    if (std::none_of(deps_.begin(), deps_.end(), [](const ColumnDeps& d) { return d.lastProgram != nullptr; })) return;
-    for (ColumnDeps& d : deps_) {
-        d.reads.clear();
-        d.lastProgram.reset();
-    }
-    cells_.ForEachByRow([&](int, int c, const CellStore::Slot& s) {
-        if (s.kind() == CellStore::Kind::Formula) NoteReads(c, cells_.FormulaOf(s));
-    });
-}
-
-const Worksheet* Worksheet::SheetNamed(const std::string& name) const {
-    if (name.empty()) return this;
-    const Sheet* s = Parent().FindSheet(name);
-    if (!s || s->kind() != Sheet::Kind::Worksheet) return nullptr;
-    return static_cast<const Worksheet*>(s);
-}
-
-uint64_t Worksheet::LatestChangeRead(int col) const {
-    const uint64_t gen = Parent().Generation();
-    // A column whose formulas' reads were never noted reads anything.
-    if (col < 1 || col > static_cast<int>(deps_.size()) || !deps_[col - 1].lastProgram) return gen;
-    const ColumnDeps& d = deps_[col - 1];
-    if (d.checkedAt == gen) return d.reachedChange;
-    // Every column reached through the reads, each once: a column that
-    // reads itself, or columns that read each other, end the walk.
-    uint64_t latest = 0;
-    std::set<std::pair<const Worksheet*, int>> seen;
-    std::vector<std::pair<const Worksheet*, int>> todo;
-    auto reach = [&](const Worksheet& from, const ColumnReads& r) {
-        const Worksheet* ws = from.SheetNamed(r.sheet);
-        if (!ws) return;
-        const int last = std::min(r.col2, static_cast<int>(ws->deps_.size()));
-        for (int c = r.col1; c <= last; ++c)
-            if (seen.emplace(ws, c).second) todo.emplace_back(ws, c);
-    };
-    for (const ColumnReads& r : d.reads) reach(*this, r);
-    while (!todo.empty()) {
-        const auto [ws, c] = todo.back();
-        todo.pop_back();
-        const ColumnDeps& x = ws->deps_[c - 1];
-        latest = std::max(latest, x.changedAt);
-        for (const ColumnReads& r : x.reads) reach(*ws, r);
-    }
-    d.checkedAt = gen;
-    d.reachedChange = latest;
-    return latest;
-}
-
-Value Worksheet::ValueAt(int row, int col) const {
-    const CellStore::Slot* slot = cells_.Find(row, col);
-    if (!slot) return Value();
-    return Evaluate(*slot, row, col);
-}
-
-Value Worksheet::Evaluate(const CellStore::Slot& slot, int, int col) const {
-    if (slot.kind() != CellStore::Kind::Formula) return cells_.Constant(slot);
-    const CellStore::FormulaCell& cell = cells_.FormulaOf(slot);
-    uint64_t gen = Parent().Generation();
-    if (cell.computedAt == gen) return cell.value;
-    // Nothing it reads changed since: the result holds now too.
-    if (cell.computedAt != 0 && cell.computedAt >= Parent().AllStaleAt() && cell.computedAt >= LatestChangeRead(col)) {
-        cell.computedAt = gen;
-        return cell.value;
-    }
-    // A formula that reaches itself gets 0, as a circular reference shows.
-    if (cell.computing) return Value(0.0);
-    cell.computing = true;
-    SheetResolver resolver(*this);
-    Value v;
-    try {
-        v = cell.program->Evaluate(resolver, cell.dRow, cell.dCol);
-    } catch (...) {
-        cell.computing = false;
-        throw;
-    }
-    cell.computing = false;
-    cell.value = v;
-    cell.computedAt = gen;
-    return v;
-}
 
 void Worksheet::ForEachCell(const Area& area, const std::function<void(int, int, bool)>& visit) const {
     cells_.ForEachIn(area, [&](int r, int c, const CellStore::Slot& s) { visit(r, c, s.HasContent()); });
 }
 
-void Worksheet::ForEachValue(const Area& area, const std::function<void(const Value&)>& visit) const {
-    cells_.ForEachIn(area, [&](int r, int c, const CellStore::Slot& s) {
-        if (!s.HasContent()) return;
-        if (s.kind() == CellStore::Kind::Number) {
-            visit(Value(s.num));
-            return;
-        }
-        Value v = Evaluate(s, r, c);
-        if (!v.IsEmpty()) visit(v);
-    });
-}
-
-const std::vector<double>* Worksheet::SortedNumbers(const Area& area) const {
-    const uint64_t gen = Parent().Generation();
-    for (auto it = sorted_.begin(); it != sorted_.end();) {
-        if (it->generation != gen) {
-            it = sorted_.erase(it);
-            continue;
-        }
-        if (it->area == area) {
-            if (!it->built) {
-                std::vector<double> numbers;
-                // Evaluating the area may ask for other areas: the list
-                // changes meanwhile, so the numbers are gathered apart.
-                ForEachValue(area, [&](const Value& v) {
-                    if (v.IsNumber()) numbers.push_back(v.Number());
-                });
-                std::sort(numbers.begin(), numbers.end());
-                for (SortedArea& s : sorted_)
-                    if (s.generation == gen && s.area == area) {
-                        s.numbers = std::move(numbers);
-                        s.built = true;
-                        return &s.numbers;
-                    }
-                return nullptr;
-            }
-            return &it->numbers;
-        }
-        ++it;
-    }
-    if (sorted_.size() >= 4) sorted_.pop_front();
-    sorted_.push_back(SortedArea{gen, area, false, {}});
-    return nullptr;
-}
 
 void Worksheet::ForEachForFile(
     const std::function<void(int, int, const Value&, const std::string*, uint32_t)>& visit) const {
@@ -371,8 +167,8 @@ void Worksheet::ForEachForFile(
         switch (s.kind()) {
         case CellStore::Kind::Number: visit(r, c, Value(s.num), nullptr, s.style()); return;
         case CellStore::Kind::Formula: {
-            const CellStore::FormulaCell& f = cells_.FormulaOf(s);
-            visit(r, c, Evaluate(s, r, c), f.a1.empty() ? &f.formula : &f.a1, s.style());
+            const std::string text = cells_.FormulaOf(s).FileText();
+            visit(r, c, Evaluate(s, r, c), &text, s.style());
             return;
         }
         default: visit(r, c, cells_.Constant(s), nullptr, s.style()); return;
@@ -385,8 +181,8 @@ bool Worksheet::FileCellAt(int row, int col, Value& value, const std::string*& a
     if (!s) return false;
     styleId = s->style();
     if (s->kind() == CellStore::Kind::Formula) {
-        const CellStore::FormulaCell& f = cells_.FormulaOf(*s);
-        a1 = f.a1.empty() ? &f.formula : &f.a1;
+        fileText_ = cells_.FormulaOf(*s).FileText();
+        a1 = &fileText_;
         value = Evaluate(*s, row, col);
         return true;
     }
@@ -401,8 +197,8 @@ void Worksheet::ForEachFileCellIn(
     Value v;
     cells_.ForEachIn(area, [&](int r, int c, const CellStore::Slot& s) {
         if (s.kind() == CellStore::Kind::Formula) {
-            const CellStore::FormulaCell& f = cells_.FormulaOf(s);
-            visit(r, c, Evaluate(s, r, c), f.a1.empty() ? &f.formula : &f.a1);
+            const std::string text = cells_.FormulaOf(s).FileText();
+            visit(r, c, Evaluate(s, r, c), &text);
             return;
         }
         if (s.kind() == CellStore::Kind::Number) v = Value(s.num);
@@ -426,10 +222,12 @@ void Worksheet::ForEachCellByRow(const std::function<void(int, int, const Cell&)
         if (s.kind() == CellStore::Kind::Formula && s.style() == 0) {
             // Columns of formulas: the texts go into the room of the last.
             const CellStore::FormulaCell& f = cells_.FormulaOf(s);
-            cell.formula.assign(f.formula);
-            cell.formulaR1C1.assign(f.formulaR1C1);
+            if (f.rowText) cell.formula = f.rowText->For(f.textRow);
+            else cell.formula.assign(f.formula);
+            cell.formulaR1C1 = f.R1C1Text();
             cell.program = f.program;
-            cell.a1Text.assign(f.a1.empty() ? f.formula : f.a1);
+            if (f.rare && !f.rare->a1.empty()) cell.a1Text.assign(f.rare->a1);
+            else cell.a1Text.assign(cell.formula);
             cell.value = cells_.Constant(s);
             cell.styleId = 0;
             cell.style = Style{};
@@ -465,9 +263,18 @@ void Worksheet::PutFormula(int row, int col, std::string_view text, bool r1c1) {
                                         std::to_string(kMaxFormulaCharacters) + " a spreadsheet holds");
     FormulaShapes::Use use = shapes_.Parse(text, r1c1, row, col);  // throws before the cell changes
     CellStore::FormulaCell f;
-    f.formula = r1c1 ? use.a1 : std::string(text);
-    f.formulaR1C1 = r1c1 ? std::string(text) : std::string();
-    if (use.a1 != f.formula) f.a1 = std::move(use.a1);
+    if (use.rowText) {
+        // The text of a column of its shape, as written: kept once for all.
+        f.rowText = std::move(use.rowText);
+        f.textRow = row;
+    } else {
+        f.formula = r1c1 ? use.a1 : std::string(text);
+        if (r1c1 || use.a1 != f.formula) {
+            f.rare = std::make_unique<CellStore::FormulaCell::Rare>();
+            if (r1c1) f.rare->formulaR1C1 = std::string(text);
+            if (use.a1 != f.formula) f.rare->a1 = std::move(use.a1);
+        }
+    }
     f.program = std::move(use.program);
     f.dRow = use.dRow;
     f.dCol = use.dCol;
@@ -812,14 +619,7 @@ void Worksheet::Merge(const Area& area) {
     if (!topFilled && filled.size() == 1) {
         const CellStore::Slot& from = *cells_.Find(filled[0].first, filled[0].second);
         if (from.kind() == CellStore::Kind::Formula) {
-            const CellStore::FormulaCell& f = cells_.FormulaOf(from);
-            CellStore::FormulaCell copy;
-            copy.formula = f.formula;
-            copy.formulaR1C1 = f.formulaR1C1;
-            copy.a1 = f.a1;
-            copy.program = f.program;
-            copy.dRow = f.dRow;
-            copy.dCol = f.dCol;
+            CellStore::FormulaCell copy = cells_.FormulaOf(from).Copy();
             NoteReads(area.col1, copy);
             cells_.SetFormula(area.row1, area.col1, std::move(copy));
         } else {

@@ -234,6 +234,31 @@ private:
     // A change of the contents of column `col`.
     void ContentChanged(int col);
     Value Evaluate(const CellStore::Slot& slot, int row, int col) const;
+    // Formulas are computed without recursion, however deep the cells they
+    // read reach: a formula is tried against the results at hand, and the
+    // formula cells it found not yet computed go on a stack of their own, to
+    // be computed first (see Evaluate).
+    struct Needed {
+        const Worksheet* sheet;
+        const CellStore::FormulaCell* cell;
+        int col;
+    };
+    friend class CellReader;
+    // A formula's result that nothing it reads has changed since.
+    bool Current(const CellStore::FormulaCell& cell, int col) const;
+    // What a formula being tried reads of a cell: a current result or a
+    // constant; a formula cell not computed yet reads as empty and is noted.
+    Value ReadForFormula(const CellStore::Slot& slot, int col, std::vector<Needed>& needed) const;
+    // One try at a formula: true, its result kept, when nothing it read was
+    // noted in `needed`.
+    bool TryCompute(const CellStore::FormulaCell& cell, int col, std::vector<Needed>& needed) const;
+    // Computes `first` (tried once already, `needed` what it lacked) and
+    // what it reads, deepest first, on a stack of its own. A formula that
+    // comes to need a result it is itself waiting for is on a cycle: every
+    // cell of the cycle gets the error #CIRCULAR!.
+    void ComputeInOrder(Needed first, std::vector<Needed> needed) const;
+    // The area's sorted numbers when they are at hand for this generation.
+    const std::vector<double>* SortedIfBuilt(const Area& area) const;
     // What a formula result depends on, by column: when each column's
     // contents last changed, and which columns its formulas read. A result
     // is stale once a column its own column reads, directly or through the
@@ -290,6 +315,7 @@ private:
         std::vector<double> numbers;
     };
     mutable std::list<SortedArea> sorted_;  // the last few areas asked for
+    mutable std::string fileText_;           // the text FileCellAt gives
     std::vector<ColumnDeps> deps_;  // per column from 1 at [0]
 };
 

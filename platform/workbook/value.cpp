@@ -17,6 +17,7 @@ std::string ErrorText(CellError e) {
     case CellError::Name: return "#NAME?";
     case CellError::Num: return "#NUM!";
     case CellError::NA: return "#N/A";
+    case CellError::Circular: return "#CIRCULAR!";
     }
     return "#VALUE!";
 }

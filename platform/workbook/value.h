@@ -26,9 +26,11 @@ private:
     std::string reason_;
 };
 
-enum class CellError { Null, Div0, Value, Ref, Name, Num, NA };
+// Circular: the formula is on a cycle of cells that read each other, which
+// has no result (the files' formulas never hold it as a literal).
+enum class CellError { Null, Div0, Value, Ref, Name, Num, NA, Circular };
 
-// "#DIV/0!" and its kin.
+// "#DIV/0!" and its kin; "#CIRCULAR!" for a cell on a cycle.
 std::string ErrorText(CellError e);
 // Recognises an error literal; false when `text` is none.
 bool ParseErrorText(std::string_view text, CellError& out);

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <new>
 #include <string>
 #include <vector>
@@ -336,14 +338,14 @@ TEST_F(Lookup, AMissingOrEmptyIndexFindsNothingToReplay) {
     EXPECT_THROW(bench::ReadIndexTime(idx, 1), platform::BenchError);
 }
 
-// An index whose count says more records than its bytes hold, as a copy cut
-// short or a damaged disk leaves it: every reader keeps the records the
-// file holds, the check calls it damaged, and nothing is allocated from the
-// count.
-TEST_F(Lookup, ACountPastTheFileIsDamageAndReadsAsTheRecordsItHolds) {
+// An index whose count is not its own, as a copy cut short or a damaged
+// disk leaves it (more records than its bytes hold, fewer, or a negative
+// count): every reader keeps the records the file holds, the check calls it
+// damaged, and nothing is allocated from the count.
+TEST_F(Lookup, ACountNotTheFilesIsDamageAndReadsAsTheRecordsItHolds) {
     const std::string log = home.File("lookup.txt");
     test::WriteFileBytes(log, "");
-    for (const uint32_t count : {0x7FFFFFFFu, 0x10000000u, 3u}) {
+    for (const uint32_t count : {0x7FFFFFFFu, 0x10000000u, 3u, 1u, 0u, 0x80000000u, 0xFFFFFFFFu}) {
         SCOPED_TRACE(count);
         const std::string idx = home.File("lookup.idx");
         test::WriteFileBytes(idx, Le32(count) + Record(57, Day(12, 35, 19)) + Record(900, Day(12, 35, 20)));
@@ -364,6 +366,15 @@ TEST_F(Lookup, ACountPastTheFileIsDamageAndReadsAsTheRecordsItHolds) {
         } catch (const std::bad_alloc&) {
             ADD_FAILURE() << "allocated from the count";
         }
+    }
+    // A record whose time is no time of day: not a number, infinite, too
+    // large to be a date, negative, or a day on.
+    for (const double t : {std::nan(""), std::numeric_limits<double>::infinity(), 1e300, -0.25, 1.0}) {
+        SCOPED_TRACE(t);
+        const std::string idx = home.File("lookup.idx");
+        test::WriteFileBytes(idx, Le32(2) + Record(57, Day(12, 35, 19)) + Record(900, t));
+        fs::last_write_time(idx, fs::last_write_time(log) + std::chrono::seconds(5));
+        EXPECT_EQ(bench::CheckTimeIndex(log, idx), IndexCheck::Damaged);
     }
     // A count past a file of the header alone: no records at all.
     const std::string bare = home.File("bare.idx");

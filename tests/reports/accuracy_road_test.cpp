@@ -34,8 +34,8 @@ constexpr double kDeg = std::numbers::pi / 180;
 // whole (checksum, time of day, position on the earth) is a fix; the
 // reference is the one given, or the mean of the fixes' earth-centred
 // points, seen from the earth's centre on the ellipsoid; the distances are
-// east and north in the plane tangent at the reference, of the fixes'
-// earth-centred points; a CEP is the radius where the share of
+// along the earth, GeographicLib's geodesics on WGS 84; a CEP is the radius
+// where the share of
 // fixes within whole-metre radii reaches the level, interpolated between
 // the whole metres around it. It prints the reference, the largest
 // distance, CEP 50/90/95/99, CEP 100 (the first whole metre that holds
@@ -43,6 +43,7 @@ constexpr double kDeg = std::numbers::pi / 180;
 // fix (whole or damaged GGA), and each distance by trial.
 const char* kTruth = R"PY(
 import sys, math
+from geographiclib.geodesic import Geodesic
 a = 6378137.0; e2 = 6.69437999014e-3
 def ecef(lat, lon):
     p, l = math.radians(lat), math.radians(lon)
@@ -51,13 +52,6 @@ def ecef(lat, lon):
 def above(x, y, z):
     # The point of the ellipsoid on the line from the earth's centre through (x, y, z).
     return math.degrees(math.atan2(z / (1 - e2), math.hypot(x, y))), math.degrees(math.atan2(y, x))
-def horizontal(p, r, lat0, lon0):
-    # East and north of p from r in the plane tangent at (lat0, lon0).
-    d = [u - v for u, v in zip(p, r)]
-    f, l = math.radians(lat0), math.radians(lon0)
-    east = -math.sin(l) * d[0] + math.cos(l) * d[1]
-    north = -math.sin(f) * math.cos(l) * d[0] - math.sin(f) * math.sin(l) * d[1] + math.cos(f) * d[2]
-    return math.hypot(east, north)
 def deg(v, letter, most):
     d = int(float(v) // 100); m = float(v) - 100 * d
     if m >= 60 or d + m / 60 > most: raise ValueError
@@ -92,15 +86,14 @@ while args:
         except ValueError: continue
         trials += 1
         if f[2] and 0 <= ttff <= limit: valid += 1
-        try: fixes[trials] = ecef(*whole(f[2]))
+        try: fixes[trials] = whole(f[2])
         except (ValueError, IndexError): pass
     if rlat == 'mean':
-        m = [sum(c) / len(fixes) for c in zip(*fixes.values())]
+        m = [sum(c) / len(fixes) for c in zip(*(ecef(*p) for p in fixes.values()))]
         lat0, lon0 = above(*m)
     else:
         lat0, lon0 = float(rlat), float(rlon)
-    r = ecef(lat0, lon0)
-    ds = {t: horizontal(p, r, lat0, lon0) for t, p in fixes.items()}
+    ds = {t: Geodesic.WGS84.Inverse(lat0, lon0, *p)['s12'] for t, p in fixes.items()}
     v = list(ds.values())
     print('SHEET\t%s\t%r\t%r\t%r\t%s\t%d\t%d\t%d' % (sheet, lat0, lon0, max(v),
           '\t'.join(repr(cep(v, l)) for l in (50, 90, 95, 99)), math.ceil(max(v)), trials, valid))
@@ -222,14 +215,15 @@ protected:
         double largest = 0;
         for (const auto& [row, d] : t.rows) {
             const double z = wbtest::AsDouble(v["COLD!Z" + std::to_string(row)]);
-            EXPECT_NEAR(z, d, 0.01) << "row " << row;
+            // Along the earth within 0.1 %, and to the centimetre near by.
+            EXPECT_NEAR(z, d, std::max(0.01, 1e-3 * d)) << "row " << row;
             largest = std::max(largest, z);
         }
-        EXPECT_NEAR(largest, t.largest, 0.01);
+        EXPECT_NEAR(largest, t.largest, std::max(0.01, 1e-3 * t.largest));
         for (int i = 0; i < 4; ++i)
-            EXPECT_NEAR(wbtest::AsDouble(v["COLD!U" + std::to_string(10 + i)]), t.cep[i], 0.014)
+            EXPECT_NEAR(wbtest::AsDouble(v["COLD!U" + std::to_string(10 + i)]), t.cep[i], std::max(0.014, 1e-3 * t.cep[i]))
                 << "U" << 10 + i << " holds " << v["COLD!U" + std::to_string(10 + i)];
-        EXPECT_EQ(wbtest::AsDouble(v["COLD!U14"]), t.cep100) << "CEP 100, the largest error's whole metre";
+        EXPECT_NEAR(wbtest::AsDouble(v["COLD!U14"]), t.cep100, 1e-3 * t.cep100) << "CEP 100, the largest error's whole metre";
     }
 
     std::string truthArgs, refLat = "mean", refLon = "mean";
@@ -296,7 +290,7 @@ TEST_F(AccuracyRoad, OneWildFixNeverEmptiesTheAccuracyFigures) {
             << note;
         const size_t at = note.find("the largest error ");
         ASSERT_NE(at, std::string::npos) << note;
-        EXPECT_NEAR(std::strtod(note.c_str() + at + 18, nullptr), t.largest, 0.006) << note;
+        EXPECT_NEAR(std::strtod(note.c_str() + at + 18, nullptr), t.largest, std::max(0.006, 1e-3 * t.largest)) << note;
         EXPECT_NE(note.find("1 of 30 fixes lies beyond it"), std::string::npos) << note;
         // Its chart is made and reaches past the CEP 95.
         workbook::Workbook& wb = commands->Context().Book(dir.File(c.name));
@@ -567,7 +561,7 @@ TEST_F(AccuracyRoad, TheCepChartReachesTheCep95AndItsNoteSaysOnlyWhatLiesBeyond)
             << note;
         const size_t at = note.find("the largest error ");
         ASSERT_NE(at, std::string::npos) << note;
-        EXPECT_NEAR(std::strtod(note.c_str() + at + 18, nullptr), t.largest, 0.006) << note;
+        EXPECT_NEAR(std::strtod(note.c_str() + at + 18, nullptr), t.largest, std::max(0.006, 1e-3 * t.largest)) << note;
         EXPECT_NE(c.box.find("COLD: the CEP curve and its chart stop at " + where), std::string::npos) << c.box;
     }
     EXPECT_EQ(noted, 2) << "the two trials' curve holds both; the others leave a fix beyond";

@@ -1,7 +1,8 @@
 // The report commands as a user runs them: the menu entry with its file
 // dialog and questions (answered through the prompt service), the progress
-// window, the start-up option that shows the entry, and the reports built at
-// the end of a session.
+// window, the start-up option that shows the entry, and what the reports
+// measure and say. (The reports built at the end of a session are in
+// session_end_to_end_test.cpp.)
 #include <QAction>
 #include <QCheckBox>
 #include <QLabel>
@@ -22,6 +23,7 @@
 #include "bench/devices/system_log.h"
 #include "bench/reports/report_commands.h"
 #include "bench/session/small_dialogs.h"
+#include "tests/reports/fixes_near.h"
 #include "tests/reports/report_bench.h"
 #include "tests/session/benchtop_fixture.h"
 #include "tests/support/keyboard.h"
@@ -346,6 +348,194 @@ TEST_F(MenuRoad, ARefusedFileLeavesNoReportAndTheNextAttemptAsksNothing) {
     EXPECT_FALSE(fs::exists(bench::reports::UnfinishedReportFile(report)));
 }
 
+// A results file of more trials than a sheet has rows below its header is
+// refused as soon as it is picked, before any question or workbook, and a
+// report of its name is left as it is.
+TEST_F(MenuRoad, AFileOfMoreTrialsThanASheetHoldsIsRefusedAtOnce) {
+    OpenAll();
+    const std::string file = home->File("big_COLD_NMEA_Results.txt");
+    const std::string report = home->File("big_COLD_NMEA_Results.xlsx");
+    {
+        std::ofstream out(file, std::ios::binary);
+        for (int t = 1; t <= 1048580; ++t) out << ResultsLine(Fix{30 + t % 50}, t);
+    }
+    wbtest::WriteFile(report, "an older report");
+    auto& p = platform::Prompts::Instance();
+    p.QueueFileName(file);
+    p.QueueAnswer(Answer::Yes);
+    Run();
+    EXPECT_TRUE(AskedContains(file + " holds 1048580 trials, more than a sheet holds (1048575 rows below its header)"));
+    EXPECT_FALSE(AskedContains("ALREADY EXISTS"));
+    EXPECT_EQ(Slurp(report), "an older report");
+    EXPECT_FALSE(fs::exists(bench::reports::UnfinishedReportFile(report)));
+    EXPECT_FALSE(top->Reports().Context().HasApp() && top->Reports().Context().App().WorkbookCount() > 0);
+}
+
+// GeographicLib's geodesics from the reference the report takes (the one
+// given, or the mean of the fixes' earth-centred points, on the ellipsoid
+// above it) to every fix of a results file: "row distance azimuth" lines.
+const char* kGeodesics = R"PY(
+import sys, math
+from geographiclib.geodesic import Geodesic
+a = 6378137.0; e2 = 6.69437999014e-3
+def ecef(lat, lon):
+    p, l = math.radians(lat), math.radians(lon)
+    n = a / math.sqrt(1 - e2 * math.sin(p) ** 2)
+    return (n * math.cos(p) * math.cos(l), n * math.cos(p) * math.sin(l), n * (1 - e2) * math.sin(p))
+def deg(v, letter):
+    d = int(float(v) // 100); x = d + (float(v) - 100 * d) / 60
+    return -x if letter in 'SW' else x
+fixes = []
+for line in open(sys.argv[1]):
+    g = line.rstrip('\r\n').split('\t')[2].split(',')
+    fixes.append((deg(g[2], g[3]), deg(g[4], g[5])))
+if sys.argv[2] == 'mean':
+    m = [sum(c) / len(fixes) for c in zip(*(ecef(*f) for f in fixes))]
+    lat0 = math.degrees(math.atan2(m[2] / (1 - e2), math.hypot(m[0], m[1]))); lon0 = math.degrees(math.atan2(m[1], m[0]))
+else:
+    lat0, lon0 = float(sys.argv[2]), float(sys.argv[3])
+for i, f in enumerate(fixes):
+    g = Geodesic.WGS84.Inverse(lat0, lon0, *f)
+    print(i + 2, repr(g['s12']), repr(g['azi1']))
+)PY";
+
+// One wild fix among 19 at a lab near Milan, against the lab's antenna: 340
+// km and 9,000 km away, at 40 S 160 W and at the lab's antipode; and at the
+// antipode against the fixes' mean. Every error is the distance along the
+// earth within 0.1 %, the north and east errors point where the fix lies,
+// the position chart spans it, CEP 100 and the last box quote it, and
+// gnumeric and LibreOffice recompute the same figures from the saved file.
+TEST_F(MenuRoad, AWildFixIsItsDistanceAlongTheEarthInItsDirection) {
+    REQUIRE_OPENPYXL();
+    std::string out;
+    if (wbtest::Run(wbtest::Python() + " -c 'import geographiclib'", out) != 0)
+        GTEST_SKIP() << "python3-geographiclib is not installed here";
+    OpenAll();
+    // The lab's antenna, its preset in the dialog: 45 28.3150 N, 9 11.4520 E.
+    Trigger("SetAntennaCoordinates");
+    dialogs_test::Click(&top->CoordsWindow(), "Command2");
+    dialogs_test::Click(&top->CoordsWindow(), "Check1");
+    dialogs_test::Click(&top->CoordsWindow(), "Command1");
+    const double lat0 = 45 + 28.315 / 60, lon0 = 9 + 11.452 / 60;
+    auto at = [](double lat, double lon) {
+        Fix f{60, "101500.000"};
+        ToNmea(lat, 2, "NS", f.lat, f.ns);
+        ToNmea(lon, 3, "EW", f.lon, f.ew);
+        return f;
+    };
+    const struct {
+        const char* name;
+        Fix wild;
+        bool mean;
+    } cases[] = {{"w340_TTFF_COLD_NMEA_Results", FixNear(lat0, lon0, 340000, 135, 60), false},
+                 {"w9000_TTFF_COLD_NMEA_Results", FixNear(lat0, lon0, 9000000, 180, 60), false},
+                 {"w40S_TTFF_COLD_NMEA_Results", at(-40, -160), false},
+                 {"anti_TTFF_COLD_NMEA_Results", at(-lat0, lon0 - 180), false},
+                 {"antimean_TTFF_COLD_NMEA_Results", at(-lat0, lon0 - 180), true}};
+    auto& p = platform::Prompts::Instance();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.mean) {
+            Trigger("SetAntennaCoordinates");
+            dialogs_test::Click(&top->CoordsWindow(), "Check1");
+            dialogs_test::Click(&top->CoordsWindow(), "Command1");
+        }
+        std::vector<Fix> fixes = Scatter(lat0, lon0, 19, 6, 4242);
+        fixes.push_back(c.wild);
+        const std::string file = home->File(std::string(c.name) + ".txt");
+        wbtest::WriteFile(file, ResultsText(fixes));
+        p.ClearAsked();
+        p.QueueFileName(file);
+        p.QueueAnswer(Answer::Yes);
+        Run();
+        const std::string report = home->File(std::string(c.name) + ".xlsx");
+        ASSERT_NE(OpenBook(report), nullptr);
+        std::string box;
+        for (const std::string& q : p.Asked())
+            if (q.find("succesfully competed") != std::string::npos) box = q;
+
+        wbtest::WriteFile(home->File("geodesics.py"), kGeodesics);
+        char reference[64];
+        std::snprintf(reference, sizeof reference, "%.15g %.15g", lat0, lon0);
+        ASSERT_EQ(wbtest::Run(wbtest::Python() + " " + home->File("geodesics.py") + " " + file + " " +
+                                  (c.mean ? std::string("mean") : std::string(reference)),
+                              out),
+                  0)
+            << out;
+        std::map<int, std::pair<double, double>> truth;  // row -> distance, azimuth
+        std::istringstream in(out);
+        for (int row; in >> row;) in >> truth[row].first >> truth[row].second;
+        ASSERT_EQ(truth.size(), 20u);
+
+        wbtest::FileView v = wbtest::ReadBack(report, home->Path());
+        auto cached = [&](const std::string& a1) { return wbtest::AsDouble(v.cached["COLD!" + a1]); };
+        for (const auto& [row, t] : truth) {
+            const std::string r = std::to_string(row);
+            EXPECT_NEAR(cached("Z" + r), t.first, std::max(0.01, 1e-3 * t.first)) << "row " << r;
+            EXPECT_NEAR(std::hypot(cached("O" + r), cached("P" + r)), cached("Z" + r), 1e-6 * t.first) << "row " << r;
+        }
+        // The wild fix north or south, east or west, as the geodesic leaves.
+        const double d = truth[21].first, azimuth = truth[21].second * std::numbers::pi / 180;
+        const double north = cached("O21"), east = cached("P21");
+        if (std::fabs(std::cos(azimuth)) > 0.05) EXPECT_GT(north * std::cos(azimuth), 0) << north << " " << azimuth;
+        if (std::fabs(std::sin(azimuth)) > 0.05) EXPECT_GT(east * std::sin(azimuth), 0) << east << " " << azimuth;
+        EXPECT_NEAR(cached("U14"), std::ceil(d), 1e-3 * d) << "CEP 100 holds the wild fix";
+        workbook::Chart& chart =
+            dynamic_cast<workbook::ChartSheet&>(OpenBook(report)->Sheets("COLD Position Chart")).GetChart();
+        for (workbook::Axis* a : {&chart.Axes(workbook::xl::Category), &chart.Axes(workbook::xl::ValueAxis)}) {
+            EXPECT_LE(a->MinimumScale(), std::min({north, east, 0.0}));
+            EXPECT_GE(a->MaximumScale(), std::max({north, east, 0.0}));
+        }
+        // What lies past the curve is quoted at its distance along the earth.
+        const size_t quoted = box.find("the largest error ");
+        ASSERT_NE(quoted, std::string::npos) << box;
+        EXPECT_NEAR(std::strtod(box.c_str() + quoted + 18, nullptr), d, 1e-3 * d) << box;
+
+        REQUIRE_SSCONVERT();
+        EXPECT_GT(ExpectRecalculationAgrees(v, report, home->Path(), 1e-6), 100);
+        REQUIRE_LIBREOFFICE();
+        EXPECT_GT(ExpectRecalculationAgrees(v, report, home->Path(), 1e-6, Recalculator::LibreOffice), 100);
+    }
+}
+
+// Two trials at exact antipodes: their mean is the earth's centre, no place
+// on the earth. The sheet's note and the last box say so, the report gives
+// no reference, no error and no CEP, and every program computes the same
+// figures from the saved file.
+TEST_F(MenuRoad, FixesThatSurroundTheEarthHaveNoMeanPlaceAndSaySo) {
+    REQUIRE_OPENPYXL();
+    OpenAll();
+    std::vector<Fix> fixes(2, Fix{40, "101500.000"});
+    ToNmea(45.47, 2, "NS", fixes[0].lat, fixes[0].ns);
+    ToNmea(9.19, 3, "EW", fixes[0].lon, fixes[0].ew);
+    ToNmea(-45.47, 2, "NS", fixes[1].lat, fixes[1].ns);
+    ToNmea(9.19 - 180, 3, "EW", fixes[1].lon, fixes[1].ew);
+    fixes[1].ttff = 50;
+    const std::string file = home->File("round_TTFF_COLD_NMEA_Results.txt");
+    wbtest::WriteFile(file, ResultsText(fixes));
+    auto& p = platform::Prompts::Instance();
+    p.QueueFileName(file);
+    p.QueueAnswer(Answer::No);
+    Run();
+    const std::string report = home->File("round_TTFF_COLD_NMEA_Results.xlsx");
+    ASSERT_TRUE(fs::exists(report));
+    const std::string says = "the fixes surround the earth: their mean lies 0 km from its centre, nearer the centre "
+                             "than the surface, and is no place on the earth";
+    EXPECT_TRUE(AskedContains("COLD: " + says + ": the report has no position error, no CEP 50 to CEP 100"));
+    wbtest::FileView v = wbtest::ReadBack(report, home->Path());
+    EXPECT_EQ(v.cached["COLD!AA2"], "No CEP curve: " + says);
+    EXPECT_EQ(v.cached["COLD!M2"], "no place");
+    EXPECT_EQ(v.cached["COLD!N2"], "no place");
+    for (const char* cell : {"COLD!O2", "COLD!P3", "COLD!Z2", "COLD!U10", "COLD!U14"})
+        EXPECT_EQ(v.formulas.count(cell), 0u) << cell << " " << v.formulas[cell];
+    EXPECT_EQ(std::count(v.sheets.begin(), v.sheets.end(), "COLD Position Chart"), 0);
+    EXPECT_NEAR(wbtest::AsDouble(v.cached["COLD!U5"]), 45, 1e-12) << "the TTFF figures are all there";
+    REQUIRE_SSCONVERT();
+    EXPECT_GT(ExpectRecalculationAgrees(v, report, home->Path()), 5);
+    REQUIRE_LIBREOFFICE();
+    EXPECT_GT(ExpectRecalculationAgrees(v, report, home->Path(), 1e-9, Recalculator::LibreOffice), 5);
+}
+
 TEST_F(MenuRoad, AllMenusShowsTheEntriesTheBenchOtherwiseHides) {
     const char* hiddenMenus[] = {"tool_menu", "SimMan", "ShowRes", "PlayNmeaFile", "DevSerialPTimeout"};
     const char* hiddenEntries[] = {"NewDebugWin", "ExtCtr", "OpenTestSession", "ConfWindow", "NTC", "SBASTEST",
@@ -623,181 +813,6 @@ TEST_F(MenuRoad, AHemisphereOnOnlyOneCoordinateIsRefusedOnSubmit) {
     EXPECT_EQ(neither.Parts, both.Parts);
     EXPECT_EQ(neither.Hemispheres, (std::array<std::string, 2>{"", ""}));
     EXPECT_EQ(top->State().ActiveConfig.Antenna, neither);
-}
-
-// ---- the session-end road, on files as a session leaves them ---------------
-
-class SessionRoad : public ReportTest {
-protected:
-    void SetUp() override {
-        test::EnsureApp();
-        commands = std::make_unique<bench::reports::ReportCommands>(host, dir.Path().string());
-    }
-    // A receiver's folder with its results files.
-    std::string Receiver(const std::string& name, const std::vector<std::pair<std::string, std::string>>& files) {
-        fs::create_directories(dir.File(name));
-        for (const auto& [file, text] : files) wbtest::WriteFile(dir.File(name + "/" + file), text);
-        return dir.File(name) + "/" + name;
-    }
-    void EndOfSession(const std::vector<std::string>& bases, const std::vector<std::string>& tests) {
-        commands->BeginSessionReports();
-        for (const std::string& b : bases)
-            for (const std::string& t : tests) {
-                commands->SessionCreateReportSheet(b, t);
-                commands->SessionImportTestResults(b, t);
-            }
-    }
-    std::vector<std::string> Worksheets(const std::string& b) {
-        std::vector<std::string> out;
-        workbook::Workbook& wb = commands->Context().Book(b);
-        for (int i = 1; i <= wb.Count(); ++i)
-            if (wb.Sheets(i).kind() == workbook::Sheet::Kind::Worksheet) out.push_back(wb.Sheets(i).Name());
-        return out;
-    }
-    std::unique_ptr<bench::reports::ReportCommands> commands;
-};
-
-TEST_F(SessionRoad, OneWorkbookPerReceiverOneSheetPerTest) {
-    bench::OpenSystemLog();
-    const std::string cold = ResultsText(Ttffs({30, 40, 50}));
-    const std::string hot = ResultsText(Ttffs({3, 4, 5, 6}));
-    const std::string r1 = Receiver("RCV1", {{"RCV1_TTFF_COLD_NMEA_Results.txt", cold},
-                                             {"RCV1_TTFF_COLD_NMEA_Results_GSA.txt", "not results"},
-                                             {"RCV1_TTFF_HOT_NMEA_Results.txt", hot}});
-    const std::string r2 = Receiver("RCV2", {{"RCV2_TTFF_COLD_NMEA_Results.txt", cold}});
-    wbtest::WriteFile(r2 + ".xlsx", "left by an earlier run");
-    EndOfSession({r1, r2}, {"COLD", "COLD", "HOT", "TRACK24H"});
-
-    // COLD is listed twice: both entries wrote into one file, shown once.
-    EXPECT_EQ(Worksheets(r1), (std::vector<std::string>{"COLD", "HOT"}));
-    EXPECT_EQ(commands->Context().Sheet(r1, "HOT").GetRange("U4").GetValue().Number(), 4);
-    EXPECT_NE(commands->Context().Book(r1).FindSheet("HOT Position Chart"), nullptr);
-    EXPECT_EQ(Worksheets(r2), (std::vector<std::string>{"COLD"})) << "no empty HOT sheet";
-    bench::WaitForWorkbookSaves();  // the session's reports go to disk in the background
-    EXPECT_TRUE(fs::exists(r1 + ".xlsx"));
-    const std::string log = Slurp(bench::SystemLogPath());
-    for (const char* r : {"RCV1", "RCV2"})
-        EXPECT_NE(log.find("Report of " + std::string(r) + " COLD: this entry shares the results file " + r +
-                           "_TTFF_COLD_NMEA_Results.txt with an earlier entry, shown once"),
-                  std::string::npos)
-            << log;
-    EXPECT_NE(log.find("RCV2 HOT: no results file"), std::string::npos) << log;
-    EXPECT_NE(log.find("RCV1 TRACK24H: no results file"), std::string::npos);
-    EXPECT_NE(log.find(r2 + ".xlsx exists from an earlier run and is replaced"), std::string::npos);
-    EXPECT_EQ(commands->Context().App().Visible(), false) << "nothing is shown on this road";
-    bench::CloseSystemLog();
-}
-
-TEST_F(SessionRoad, AFailingReportIsLoggedAndTheNextOneIsStillBuilt) {
-    bench::OpenSystemLog();
-    const std::string r1 = Receiver("RCV1", {{"RCV1_TTTR_WARM_NMEA_Results.txt", "12.5\t1\t3\t% 08:30:15% 1\t40\r\n"},
-                                             {"RCV1_TTFF_HOT_NMEA_Results_PW-130.txt", ResultsText(Ttffs({3, 4}))},
-                                             {"RCV1_TTFF_HOT_NMEA_Results_PW-135.txt", ResultsText(Ttffs({5, 6}))}});
-    EndOfSession({r1}, {"WARM", "HOT"});
-    EXPECT_EQ(Worksheets(r1), (std::vector<std::string>{"HOT_PW-130", "HOT_PW-135"})) << "no empty WARM sheet";
-    EXPECT_EQ(commands->Context().Sheet(r1, "HOT_PW-135").GetRange("A3").GetValue().Number(), 6);
-    const std::string log = Slurp(bench::SystemLogPath());
-    EXPECT_NE(log.find("RCV1_TTTR_WARM_NMEA_Results.txt line 1"), std::string::npos) << log;
-    EXPECT_NE(log.find("(ImportTestResults RCV1 RCV1_TTTR_WARM_NMEA_Results.txt)"), std::string::npos);
-    bench::CloseSystemLog();
-}
-
-TEST_F(SessionRoad, AFileWhoseNameMakesNoSheetIsLeftOutAloneAndNamed) {
-    bench::OpenSystemLog();
-    // Renamed by hand: first in name order, and "*" makes no sheet name.
-    const std::string r1 = Receiver("RCV1", {{"RCV1_TTFF_COLD_NMEA_Results_PW*1.txt", ResultsText(Ttffs({7, 8}))},
-                                             {"RCV1_TTFF_COLD_NMEA_Results_PW-130.txt", ResultsText(Ttffs({3, 4}))},
-                                             {"RCV1_TTFF_COLD_NMEA_Results_PW-135.txt", ResultsText(Ttffs({5, 6}))}});
-    EndOfSession({r1}, {"COLD"});
-    EXPECT_EQ(Worksheets(r1), (std::vector<std::string>{"COLD_PW-130", "COLD_PW-135"}));
-    EXPECT_EQ(commands->Context().Sheet(r1, "COLD_PW-135").GetRange("A3").GetValue().Number(), 6);
-    const std::string log = Slurp(bench::SystemLogPath());
-    EXPECT_NE(log.find("Report of RCV1 COLD: RCV1_TTFF_COLD_NMEA_Results_PW*1.txt is left out"), std::string::npos)
-        << log;
-    bench::CloseSystemLog();
-}
-
-TEST_F(SessionRoad, ATypedPositionIsReadAsTypedOrNoReportIsBuiltFromIt) {
-    bench::OpenSystemLog();
-    const std::string r1 = Receiver("RCV1", {{"RCV1_TTFF_COLD_NMEA_Results.txt", ResultsText(Ttffs({30, 40, 50}))}});
-    host.position = {{"48", "7", "0.038", "11", "31", ""}, true, {}};
-    EndOfSession({r1}, {"COLD"});
-    EXPECT_FALSE(fs::exists(r1 + ".xlsx"));
-    const std::string log = Slurp(bench::SystemLogPath());
-    EXPECT_NE(log.find("Report of RCV1 COLD not built: The antenna latitude \"48\" \"7\" \"0.038\" is not a position"),
-              std::string::npos)
-        << log;
-    host.position.parts[2] = "038";
-    EndOfSession({r1}, {"COLD"});
-    workbook::Worksheet& ws = commands->Context().Sheet(r1, "COLD");
-    EXPECT_NEAR(ws.GetRange("M2").GetValue().Number(), 48 + 7.038 / 60, 1e-12);
-    EXPECT_NEAR(ws.GetRange("N2").GetValue().Number(), 11 + 31.0 / 60, 1e-12);
-    bench::CloseSystemLog();
-}
-
-// Names made from long log suffixes: every sheet and chart sheet is made,
-// none longer than 31 characters, and a level written two ways is one sheet.
-TEST_F(SessionRoad, LongSuffixesGiveShortenedUniqueNamesAndOneSheetPerLevel) {
-    bench::OpenSystemLog();
-    const std::vector<double> t130{30.5, 41.25, 35, 52.75}, t135{61, 48.5, 55.25}, bad{12.5, 14, 13.25, 15.5, 11};
-    const std::string r1 = Receiver("RCV1", {{"RCV1_TTFF_COLD_NMEA_Results_SatPW-140_PW-130.txt", ResultsText(Ttffs(t130))},
-                                             {"RCV1_TTFF_COLD_NMEA_Results_SatPW-140_PW-130.0.txt", ResultsText(Ttffs({99, 98}))},
-                                             {"RCV1_TTFF_COLD_NMEA_Results_SatPW-140_PW-135.txt", ResultsText(Ttffs(t135))},
-                                             {"RCV1_TTFF_BAD_POSITION_NMEA_Results_PW-130.txt", ResultsText(Ttffs(bad))}});
-    EndOfSession({r1}, {"COLD", "BAD_POSITION"});
-
-    const char* kinds[] = {" HISTOGRAMM", " CDF Chart", " CEP Chart", " TTFF Chart", " Position Chart"};
-    struct Test {
-        std::string sheet, stem;
-        const std::vector<double>* ttffs;
-    };
-    const Test tests[] = {{"COLD_SatPW-140_PW-130", "COLD_SatPW-140~1", &t130},
-                          {"COLD_SatPW-140_PW-135", "COLD_SatPW-140~2", &t135},
-                          {"BAD_POSITION_PW-130", "BAD_POSITION_P~3", &bad}};
-    std::vector<std::string> expected;
-    for (const Test& t : tests) {
-        expected.push_back(t.sheet);
-        for (const char* k : kinds) expected.push_back(t.stem + k);
-    }
-    REQUIRE_OPENPYXL();
-    wbtest::FileView f = wbtest::ReadBack(r1 + ".xlsx", dir.Path().string());
-    std::vector<std::string> shown;
-    for (const std::string& s : f.sheets)
-        if (s.rfind("_", 0) != 0) shown.push_back(s);  // not the saver's hidden helper
-    EXPECT_EQ(shown, expected) << "one sheet for PW-130 and PW-130.0, each with all its charts";
-    for (const std::string& s : f.sheets) {
-        EXPECT_LE(s.size(), 31u) << s;
-        EXPECT_FALSE(s.rfind("Chart", 0) == 0) << "stray chart sheet " << s;
-    }
-    std::vector<std::string> cells;
-    for (const Test& t : tests) {
-        SCOPED_TRACE(t.sheet);
-        const std::vector<double>& v = *t.ttffs;
-        const double mean = std::accumulate(v.begin(), v.end(), 0.0) / static_cast<double>(v.size());
-        EXPECT_EQ(wbtest::AsDouble(f.cached[t.sheet + "!U4"]), static_cast<double>(v.size()));
-        EXPECT_NEAR(wbtest::AsDouble(f.cached[t.sheet + "!U5"]), mean, 1e-9);
-        EXPECT_EQ(f.cached[t.sheet + "!T10"], "CEP 50") << "the report ran to its CEP table";
-        // Every chart of the sheet draws from the sheet itself.
-        int charts = 0;
-        for (const std::string& part : f.chartParts)
-            if (part.find("'" + t.sheet + "'!") != std::string::npos) ++charts;
-        EXPECT_EQ(charts, 5);
-        cells.push_back(t.sheet + "!U5");
-    }
-    REQUIRE_SSCONVERT();
-    const auto again = reptest::Recomputed(r1 + ".xlsx", dir.Path().string(), cells);
-    for (const std::string& c : cells)
-        EXPECT_NEAR(wbtest::AsDouble(again.at(c)), wbtest::AsDouble(f.cached[c]), 1e-12 * wbtest::AsDouble(f.cached[c]))
-            << c;
-
-    const std::string log = Slurp(bench::SystemLogPath());
-    EXPECT_NE(log.find("RCV1_TTFF_COLD_NMEA_Results_SatPW-140_PW-130.0.txt holds the same level as "
-                       "RCV1_TTFF_COLD_NMEA_Results_SatPW-140_PW-130.txt and is left out"),
-              std::string::npos)
-        << log;
-    EXPECT_NE(log.find("the sheets of BAD_POSITION_PW-130 are named BAD_POSITION_PW-130 and BAD_POSITION_P~3"),
-              std::string::npos);
-    bench::CloseSystemLog();
 }
 
 }  // namespace

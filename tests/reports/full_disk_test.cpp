@@ -3,6 +3,8 @@
 // system of its own, mounted in a private mount namespace, where this test
 // runs itself once more.
 #include <cstdlib>
+#include <functional>
+#include <iterator>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -24,16 +26,17 @@ class FullDisk : public ReportTest {
 protected:
     // Runs the test named `name` again inside a private mount namespace on a
     // 64 KiB disk of its own; false (and skipped) when there is none here.
-    bool RunOnASmallDisk(const std::string& name) {
+    bool RunOnASmallDisk(const std::string& name, const std::string& size = "64k") {
         std::string out;
-        if (wbtest::Run("unshare -Urm sh -c 'mount -t tmpfs -o size=64k tmpfs " + dir.Path().string() +
+        if (wbtest::Run("unshare -Urm sh -c 'mount -t tmpfs -o size=" + size + " tmpfs " + dir.Path().string() +
                             " && echo mounted'",
                         out) != 0 ||
             out.find("mounted") == std::string::npos)
             return false;
         const std::string mnt = dir.File("disk");
         std::filesystem::create_directories(mnt);
-        const int rc = wbtest::Run("unshare -Urm sh -c 'mount -t tmpfs -o size=64k tmpfs " + mnt + " && " + kInside +
+        const int rc = wbtest::Run("unshare -Urm sh -c 'mount -t tmpfs -o size=" + size + " tmpfs " + mnt + " && " +
+                                       kInside +
                                        "=" + mnt + " exec " + std::filesystem::read_symlink("/proc/self/exe").string() +
                                        " --gtest_filter=FullDisk." + name + "' 2>&1",
                                    out);
@@ -137,6 +140,22 @@ void FillLeaving(const std::string& disk, size_t leave) {
     if (!ec) std::filesystem::resize_file(filler, size > leave ? size - leave : 0, ec);
 }
 
+// On `disk`, the results file `name` of a menu report and the three files
+// of a power-step series R1.
+struct RoadFiles {
+    std::string results;
+    std::vector<std::string> levels;
+};
+RoadFiles WriteRoadFiles(const std::string& disk, const std::string& name) {
+    RoadFiles f{disk + "/" + name, {}};
+    wbtest::WriteFile(f.results, ResultsText(Ttffs({30, 40, 50, 35, 45})));
+    for (const char* level : {"-130", "-135", "-140"}) {
+        f.levels.push_back(disk + "/R1_TTFF_COLD_NMEA_Results_PW" + level + ".txt");
+        wbtest::WriteFile(f.levels.back(), ResultsText(Ttffs({31.5, 28.25, 40, 35.75})));
+    }
+    return f;
+}
+
 // The box that tells a failed save, and every box, as asked.
 std::string FailureBox(const std::vector<std::string>& asked) {
     for (const std::string& q : asked)
@@ -158,13 +177,7 @@ TEST_F(FullDisk, EitherMenusBoxNamesTheReportAskedForNotItsWorkingCopy) {
     }
     test::EnsureApp();
     const std::string d(disk);
-    const std::string results = d + "/FD_TTFF_COLD_NMEA_Results.txt";
-    wbtest::WriteFile(results, ResultsText(Ttffs({30, 40, 50, 35, 45})));
-    std::vector<std::string> levels;
-    for (const char* level : {"-130", "-135", "-140"}) {
-        levels.push_back(d + "/R1_TTFF_COLD_NMEA_Results_PW" + level + ".txt");
-        wbtest::WriteFile(levels.back(), ResultsText(Ttffs({31.5, 28.25, 40, 35.75})));
-    }
+    const auto [results, levels] = WriteRoadFiles(d, "FD_TTFF_COLD_NMEA_Results.txt");
     bench::reports::ReportCommands commands(host, disk);
     auto& p = platform::Prompts::Instance();
     for (const size_t leave : {size_t{0}, size_t{4096}, size_t{6144}, size_t{8192}}) {
@@ -192,6 +205,70 @@ TEST_F(FullDisk, EitherMenusBoxNamesTheReportAskedForNotItsWorkingCopy) {
         ASSERT_FALSE(sensitivity.empty()) << "no box tells the failed save";
         EXPECT_NE(sensitivity.find(d + "/R1TTFF.xlsx"), std::string::npos) << sensitivity;
         for (const std::string& q : p.Asked()) EXPECT_EQ(q.find("/.~"), std::string::npos) << q;
+        Free(d);
+    }
+}
+
+// A report the user agreed to replace is replaced only by a whole one: on
+// either menu road, with 4 KiB left on the disk, the new report cannot be
+// saved, the box says so and that the earlier report is kept, and the
+// earlier report is there byte for byte, with nothing beside it.
+TEST_F(FullDisk, AReportToBeReplacedStaysByteForByteWhenItsReplacementCannotBeSaved) {
+    const char* disk = std::getenv(kInside);
+    if (!disk) {
+        if (!RunOnASmallDisk("AReportToBeReplacedStaysByteForByteWhenItsReplacementCannotBeSaved", "256k"))
+            GTEST_SKIP() << "no private mount namespace here";
+        return;
+    }
+    test::EnsureApp();
+    const std::string d(disk);
+    const auto [results, levels] = WriteRoadFiles(d, "RP_TTFF_COLD_NMEA_Results.txt");
+    bench::reports::ReportCommands commands(host, disk);
+    auto& p = platform::Prompts::Instance();
+    auto slurp = [](const std::string& f) {
+        std::ifstream in(f, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    struct Road {
+        std::string report;
+        std::function<void(bool replacing)> run;
+    };
+    const std::vector<Road> roads{
+        {d + "/RP_TTFF_COLD_NMEA_Results.xlsx",
+         [&](bool replacing) {
+             p.QueueFileName(results);
+             if (replacing) p.QueueAnswer(platform::Answer::Yes);
+             p.QueueAnswer(platform::Answer::No);
+             commands.GenerateExcelReport_Click();
+         }},
+        {d + "/R1TTFF.xlsx", [&](bool replacing) {
+             p.QueueFileNames(levels);
+             if (replacing) p.QueueAnswer(platform::Answer::Yes);
+             p.QueueText("45");
+             p.QueueAnswer(platform::Answer::No);
+             commands.Sensitivity_Click();
+         }}};
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.report);
+        p.ClearAsked();
+        p.ClearQueue();
+        road.run(false);
+        ASSERT_TRUE(test::WaitFor([&] { return !commands.Busy(); }, 20000));
+        const std::string earlier = slurp(road.report);
+        ASSERT_GT(earlier.size(), 4096u) << "the first report is built while there is room";
+
+        FillLeaving(d, 4096);
+        p.ClearAsked();
+        p.ClearQueue();
+        road.run(true);
+        ASSERT_TRUE(test::WaitFor([&] { return !commands.Busy(); }, 20000));
+        const std::string box = FailureBox(p.Asked());
+        ASSERT_FALSE(box.empty()) << "no box tells the failed save";
+        EXPECT_NE(box.find("the disk is full"), std::string::npos) << box;
+        EXPECT_NE(box.find("The earlier report " + road.report + " is kept as it was."), std::string::npos) << box;
+        EXPECT_TRUE(slurp(road.report) == earlier) << "the earlier report is kept byte for byte";
+        for (const auto& e : std::filesystem::directory_iterator(d))
+            EXPECT_EQ(e.path().filename().string().rfind(".", 0), std::string::npos) << e.path();
         Free(d);
     }
 }

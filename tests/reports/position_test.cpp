@@ -35,9 +35,13 @@ TEST_F(Position, FixesThreePointFourMetresFromTheTypedReference) {
     EXPECT_EQ(Num(ws, "AS2"), 6378137) << "WGS 84";
     EXPECT_EQ(Formula(ws, "AS5"), "=SIN(RADIANS(M2))*COS(RADIANS(N2))");
     EXPECT_EQ(ws.GetRange("AR9").GetValue().Text(), "North offset [m]");
-    EXPECT_EQ(Formula(ws, "O2"), "=$AS$4*AP2-$AS$5*AN2-$AS$6*AO2+$AS$9");
-    EXPECT_EQ(Formula(ws, "P5"), "=$AS$7*AO5-$AS$8*AN5");
-    EXPECT_EQ(Formula(ws, "Z2"), "=SQRT(POWER(O2,2)+POWER(P2,2))*(SQRT(POWER(O2,2)+POWER(P2,2))>=0.001)");
+    // The distance along the earth (AX), split north and east by the fix's
+    // direction in the plane tangent at the reference.
+    EXPECT_EQ(Formula(ws, "O2"),
+              "=IF(AX2<0.001,0,IF(AX2=$AS$16-ABS($AS$15+AQ2),IF(ABS($AS$15+AQ2)>0.001,SIGN($AS$15+AQ2),"
+              "IF($AS$15<-0.001,-1,1))*AX2,AX2*($AS$4*AP2-$AS$5*AN2-$AS$6*AO2+$AS$9)/"
+              "SQRT(($AS$4*AP2-$AS$5*AN2-$AS$6*AO2+$AS$9)^2+($AS$7*AO2-$AS$8*AN2)^2)))");
+    EXPECT_EQ(Formula(ws, "Z2"), "=AX2*(AX2>=0.001)");
     EXPECT_NEAR(Num(ws, "O3"), 3.4, 1e-6);
     EXPECT_NEAR(Num(ws, "P3"), 0, 1e-6);
     EXPECT_EQ(ws.GetRange("Z7").GetValue().Text(), "MAX");

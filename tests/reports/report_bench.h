@@ -103,14 +103,22 @@ inline double EarthDistance(double lat1, double lon1, double lat2, double lon2) 
     return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
 }
 
-// gnumeric recomputes every formula of the file into a copy; the values of
-// the named cells ("COLD!U5") are read from that copy. Only these cells are
-// read: gnumeric's copy styles whole rows, which makes a full read slow.
+// The spreadsheet programs that recompute a saved report.
+enum class Recalculator { Gnumeric, LibreOffice };
+
+// gnumeric (or LibreOffice) recomputes every formula of the file into a
+// copy; the values of the named cells ("COLD!U5") are read from that copy.
+// Only these cells are read: gnumeric's copy styles whole rows, which makes
+// a full read slow.
 inline std::map<std::string, std::string> Recomputed(const std::string& xlsx, const std::string& dir,
-                                                     const std::vector<std::string>& cells) {
+                                                     const std::vector<std::string>& cells,
+                                                     Recalculator by = Recalculator::Gnumeric) {
     const std::string copy = dir + "/recalc.xlsx";
     std::string out;
-    EXPECT_EQ(wbtest::Run("ssconvert --recalc '" + xlsx + "' '" + copy + "'", out), 0) << "ssconvert failed";
+    if (by == Recalculator::LibreOffice)
+        wbtest::RecalculateWithLibreOffice(xlsx, dir, copy);
+    else
+        EXPECT_EQ(wbtest::Run("ssconvert --recalc '" + xlsx + "' '" + copy + "'", out), 0) << "ssconvert failed";
     std::string list;
     for (const std::string& c : cells) list += c + "\n";
     wbtest::WriteFile(dir + "/cells.txt", list);
@@ -138,17 +146,18 @@ for line in open(sys.argv[2]):
 }
 
 // Every formula cell of a saved report read back with openpyxl: its cached
-// value must be what gnumeric recomputes from the file, within `tolerance`
+// value must be what gnumeric (or LibreOffice) recomputes from the file, within `tolerance`
 // relative (absolute below 1). Position errors pass through earth-centred
 // coordinates of millions of metres, so two programs' trigonometry leaves
 // them a few nanometres apart: those reports compare to 1e-6 (a micrometre).
 // Returns how many numeric cells were compared.
 inline int ExpectRecalculationAgrees(const wbtest::FileView& v, const std::string& file, const std::string& dir,
-                                     double tolerance = 1e-9) {
+                                     double tolerance = 1e-9, Recalculator by = Recalculator::Gnumeric) {
+    SCOPED_TRACE(by == Recalculator::Gnumeric ? "recomputed by gnumeric" : "recomputed by LibreOffice");
     std::vector<std::string> cells;
     for (const auto& [cell, text] : v.formulas)
         if (!text.empty() && text[0] == '=') cells.push_back(cell);
-    std::map<std::string, std::string> g = Recomputed(file, dir, cells);
+    std::map<std::string, std::string> g = Recomputed(file, dir, cells, by);
     int compared = 0;
     for (const std::string& cell : cells) {
         const std::string& text = v.formulas.at(cell);

@@ -1,6 +1,8 @@
-// A whole session on two scripted receivers with the automatic reports
-// switched on from the menu: each receiver's folder ends with its report
-// workbook, built from the results file the session really wrote.
+// The reports built at the end of a session: a whole session on two
+// scripted receivers with the automatic reports switched on from the menu,
+// each receiver's folder ending with its report workbook built from the
+// results file the session really wrote; and the session-end road on
+// files as a session leaves them.
 #include <QAction>
 #include <QDir>
 
@@ -9,6 +11,8 @@
 
 #include "bench/devices/background_saves.h"
 #include "bench/devices/comm_window.h"
+#include "bench/devices/system_log.h"
+#include "bench/reports/report_commands.h"
 #include "bench/session/benchtop.h"
 #include "bench/session/config.h"
 #include "bench/session/device_windows.h"
@@ -155,6 +159,184 @@ TEST_F(SessionReports, TrialsThatEndWithoutAFixHaveNoPositionInTheFilesOrTheRepo
             }
         }
     }
+}
+
+// ---- the session-end road, on files as a session leaves them ---------------
+
+using reptest::ResultsText;
+using reptest::Ttffs;
+
+class SessionRoad : public reptest::ReportTest {
+protected:
+    void SetUp() override {
+        test::EnsureApp();
+        commands = std::make_unique<bench::reports::ReportCommands>(host, dir.Path().string());
+    }
+    // A receiver's folder with its results files.
+    std::string Receiver(const std::string& name, const std::vector<std::pair<std::string, std::string>>& files) {
+        fs::create_directories(dir.File(name));
+        for (const auto& [file, text] : files) wbtest::WriteFile(dir.File(name + "/" + file), text);
+        return dir.File(name) + "/" + name;
+    }
+    void EndOfSession(const std::vector<std::string>& bases, const std::vector<std::string>& tests) {
+        commands->BeginSessionReports();
+        for (const std::string& b : bases)
+            for (const std::string& t : tests) {
+                commands->SessionCreateReportSheet(b, t);
+                commands->SessionImportTestResults(b, t);
+            }
+    }
+    std::vector<std::string> Worksheets(const std::string& b) {
+        std::vector<std::string> out;
+        workbook::Workbook& wb = commands->Context().Book(b);
+        for (int i = 1; i <= wb.Count(); ++i)
+            if (wb.Sheets(i).kind() == workbook::Sheet::Kind::Worksheet) out.push_back(wb.Sheets(i).Name());
+        return out;
+    }
+    std::unique_ptr<bench::reports::ReportCommands> commands;
+};
+
+TEST_F(SessionRoad, OneWorkbookPerReceiverOneSheetPerTest) {
+    bench::OpenSystemLog();
+    const std::string cold = ResultsText(Ttffs({30, 40, 50}));
+    const std::string hot = ResultsText(Ttffs({3, 4, 5, 6}));
+    const std::string r1 = Receiver("RCV1", {{"RCV1_TTFF_COLD_NMEA_Results.txt", cold},
+                                             {"RCV1_TTFF_COLD_NMEA_Results_GSA.txt", "not results"},
+                                             {"RCV1_TTFF_HOT_NMEA_Results.txt", hot}});
+    const std::string r2 = Receiver("RCV2", {{"RCV2_TTFF_COLD_NMEA_Results.txt", cold}});
+    wbtest::WriteFile(r2 + ".xlsx", "left by an earlier run");
+    EndOfSession({r1, r2}, {"COLD", "COLD", "HOT", "TRACK24H"});
+
+    // COLD is listed twice: both entries wrote into one file, shown once.
+    EXPECT_EQ(Worksheets(r1), (std::vector<std::string>{"COLD", "HOT"}));
+    EXPECT_EQ(commands->Context().Sheet(r1, "HOT").GetRange("U4").GetValue().Number(), 4);
+    EXPECT_NE(commands->Context().Book(r1).FindSheet("HOT Position Chart"), nullptr);
+    EXPECT_EQ(Worksheets(r2), (std::vector<std::string>{"COLD"})) << "no empty HOT sheet";
+    bench::WaitForWorkbookSaves();  // the session's reports go to disk in the background
+    EXPECT_TRUE(fs::exists(r1 + ".xlsx"));
+    const std::string log = test::ReadFileBytes(bench::SystemLogPath());
+    for (const char* r : {"RCV1", "RCV2"})
+        EXPECT_NE(log.find("Report of " + std::string(r) + " COLD: this entry shares the results file " + r +
+                           "_TTFF_COLD_NMEA_Results.txt with an earlier entry, shown once"),
+                  std::string::npos)
+            << log;
+    EXPECT_NE(log.find("RCV2 HOT: no results file"), std::string::npos) << log;
+    EXPECT_NE(log.find("RCV1 TRACK24H: no results file"), std::string::npos);
+    EXPECT_NE(log.find(r2 + ".xlsx exists from an earlier run and is replaced"), std::string::npos);
+    EXPECT_EQ(commands->Context().App().Visible(), false) << "nothing is shown on this road";
+    bench::CloseSystemLog();
+}
+
+TEST_F(SessionRoad, AFailingReportIsLoggedAndTheNextOneIsStillBuilt) {
+    bench::OpenSystemLog();
+    const std::string r1 = Receiver("RCV1", {{"RCV1_TTTR_WARM_NMEA_Results.txt", "12.5\t1\t3\t% 08:30:15% 1\t40\r\n"},
+                                             {"RCV1_TTFF_HOT_NMEA_Results_PW-130.txt", ResultsText(Ttffs({3, 4}))},
+                                             {"RCV1_TTFF_HOT_NMEA_Results_PW-135.txt", ResultsText(Ttffs({5, 6}))}});
+    EndOfSession({r1}, {"WARM", "HOT"});
+    EXPECT_EQ(Worksheets(r1), (std::vector<std::string>{"HOT_PW-130", "HOT_PW-135"})) << "no empty WARM sheet";
+    EXPECT_EQ(commands->Context().Sheet(r1, "HOT_PW-135").GetRange("A3").GetValue().Number(), 6);
+    const std::string log = test::ReadFileBytes(bench::SystemLogPath());
+    EXPECT_NE(log.find("RCV1_TTTR_WARM_NMEA_Results.txt line 1"), std::string::npos) << log;
+    EXPECT_NE(log.find("(ImportTestResults RCV1 RCV1_TTTR_WARM_NMEA_Results.txt)"), std::string::npos);
+    bench::CloseSystemLog();
+}
+
+TEST_F(SessionRoad, AFileWhoseNameMakesNoSheetIsLeftOutAloneAndNamed) {
+    bench::OpenSystemLog();
+    // Renamed by hand: first in name order, and "*" makes no sheet name.
+    const std::string r1 = Receiver("RCV1", {{"RCV1_TTFF_COLD_NMEA_Results_PW*1.txt", ResultsText(Ttffs({7, 8}))},
+                                             {"RCV1_TTFF_COLD_NMEA_Results_PW-130.txt", ResultsText(Ttffs({3, 4}))},
+                                             {"RCV1_TTFF_COLD_NMEA_Results_PW-135.txt", ResultsText(Ttffs({5, 6}))}});
+    EndOfSession({r1}, {"COLD"});
+    EXPECT_EQ(Worksheets(r1), (std::vector<std::string>{"COLD_PW-130", "COLD_PW-135"}));
+    EXPECT_EQ(commands->Context().Sheet(r1, "COLD_PW-135").GetRange("A3").GetValue().Number(), 6);
+    const std::string log = test::ReadFileBytes(bench::SystemLogPath());
+    EXPECT_NE(log.find("Report of RCV1 COLD: RCV1_TTFF_COLD_NMEA_Results_PW*1.txt is left out"), std::string::npos)
+        << log;
+    bench::CloseSystemLog();
+}
+
+TEST_F(SessionRoad, ATypedPositionIsReadAsTypedOrNoReportIsBuiltFromIt) {
+    bench::OpenSystemLog();
+    const std::string r1 = Receiver("RCV1", {{"RCV1_TTFF_COLD_NMEA_Results.txt", ResultsText(Ttffs({30, 40, 50}))}});
+    host.position = {{"48", "7", "0.038", "11", "31", ""}, true, {}};
+    EndOfSession({r1}, {"COLD"});
+    EXPECT_FALSE(fs::exists(r1 + ".xlsx"));
+    const std::string log = test::ReadFileBytes(bench::SystemLogPath());
+    EXPECT_NE(log.find("Report of RCV1 COLD not built: The antenna latitude \"48\" \"7\" \"0.038\" is not a position"),
+              std::string::npos)
+        << log;
+    host.position.parts[2] = "038";
+    EndOfSession({r1}, {"COLD"});
+    workbook::Worksheet& ws = commands->Context().Sheet(r1, "COLD");
+    EXPECT_NEAR(ws.GetRange("M2").GetValue().Number(), 48 + 7.038 / 60, 1e-12);
+    EXPECT_NEAR(ws.GetRange("N2").GetValue().Number(), 11 + 31.0 / 60, 1e-12);
+    bench::CloseSystemLog();
+}
+
+// Names made from long log suffixes: every sheet and chart sheet is made,
+// none longer than 31 characters, and a level written two ways is one sheet.
+TEST_F(SessionRoad, LongSuffixesGiveShortenedUniqueNamesAndOneSheetPerLevel) {
+    bench::OpenSystemLog();
+    const std::vector<double> t130{30.5, 41.25, 35, 52.75}, t135{61, 48.5, 55.25}, bad{12.5, 14, 13.25, 15.5, 11};
+    const std::string r1 = Receiver("RCV1", {{"RCV1_TTFF_COLD_NMEA_Results_SatPW-140_PW-130.txt", ResultsText(Ttffs(t130))},
+                                             {"RCV1_TTFF_COLD_NMEA_Results_SatPW-140_PW-130.0.txt", ResultsText(Ttffs({99, 98}))},
+                                             {"RCV1_TTFF_COLD_NMEA_Results_SatPW-140_PW-135.txt", ResultsText(Ttffs(t135))},
+                                             {"RCV1_TTFF_BAD_POSITION_NMEA_Results_PW-130.txt", ResultsText(Ttffs(bad))}});
+    EndOfSession({r1}, {"COLD", "BAD_POSITION"});
+
+    const char* kinds[] = {" HISTOGRAMM", " CDF Chart", " CEP Chart", " TTFF Chart", " Position Chart"};
+    struct Test {
+        std::string sheet, stem;
+        const std::vector<double>* ttffs;
+    };
+    const Test tests[] = {{"COLD_SatPW-140_PW-130", "COLD_SatPW-140~1", &t130},
+                          {"COLD_SatPW-140_PW-135", "COLD_SatPW-140~2", &t135},
+                          {"BAD_POSITION_PW-130", "BAD_POSITION_P~3", &bad}};
+    std::vector<std::string> expected;
+    for (const Test& t : tests) {
+        expected.push_back(t.sheet);
+        for (const char* k : kinds) expected.push_back(t.stem + k);
+    }
+    REQUIRE_OPENPYXL();
+    wbtest::FileView f = wbtest::ReadBack(r1 + ".xlsx", dir.Path().string());
+    std::vector<std::string> shown;
+    for (const std::string& s : f.sheets)
+        if (s.rfind("_", 0) != 0) shown.push_back(s);  // not the saver's hidden helper
+    EXPECT_EQ(shown, expected) << "one sheet for PW-130 and PW-130.0, each with all its charts";
+    for (const std::string& s : f.sheets) {
+        EXPECT_LE(s.size(), 31u) << s;
+        EXPECT_FALSE(s.rfind("Chart", 0) == 0) << "stray chart sheet " << s;
+    }
+    std::vector<std::string> cells;
+    for (const Test& t : tests) {
+        SCOPED_TRACE(t.sheet);
+        const std::vector<double>& v = *t.ttffs;
+        const double mean = std::accumulate(v.begin(), v.end(), 0.0) / static_cast<double>(v.size());
+        EXPECT_EQ(wbtest::AsDouble(f.cached[t.sheet + "!U4"]), static_cast<double>(v.size()));
+        EXPECT_NEAR(wbtest::AsDouble(f.cached[t.sheet + "!U5"]), mean, 1e-9);
+        EXPECT_EQ(f.cached[t.sheet + "!T10"], "CEP 50") << "the report ran to its CEP table";
+        // Every chart of the sheet draws from the sheet itself.
+        int charts = 0;
+        for (const std::string& part : f.chartParts)
+            if (part.find("'" + t.sheet + "'!") != std::string::npos) ++charts;
+        EXPECT_EQ(charts, 5);
+        cells.push_back(t.sheet + "!U5");
+    }
+    REQUIRE_SSCONVERT();
+    const auto again = reptest::Recomputed(r1 + ".xlsx", dir.Path().string(), cells);
+    for (const std::string& c : cells)
+        EXPECT_NEAR(wbtest::AsDouble(again.at(c)), wbtest::AsDouble(f.cached[c]), 1e-12 * wbtest::AsDouble(f.cached[c]))
+            << c;
+
+    const std::string log = test::ReadFileBytes(bench::SystemLogPath());
+    EXPECT_NE(log.find("RCV1_TTFF_COLD_NMEA_Results_SatPW-140_PW-130.0.txt holds the same level as "
+                       "RCV1_TTFF_COLD_NMEA_Results_SatPW-140_PW-130.txt and is left out"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("the sheets of BAD_POSITION_PW-130 are named BAD_POSITION_PW-130 and BAD_POSITION_P~3"),
+              std::string::npos);
+    bench::CloseSystemLog();
 }
 
 }  // namespace

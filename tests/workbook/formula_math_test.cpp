@@ -33,7 +33,9 @@ TEST(FormulaMath, IfAnglesAndRoundingAsTheSpreadsheetComputesThem) {
         {"B11", "=ROUND(-2.5,0)"},          // halves away from zero
         {"B12", "=ROUND(1234.5678,-2)"},
         {"B13", "=ROUND(2/3*100,3)"},
-        {"B14", "=IF(COUNT(C1:C5)>0,MAX(C1:C5),\"\")"}};
+        {"B14", "=IF(COUNT(C1:C5)>0,MAX(C1:C5),\"\")"},
+        {"B15", "=ABS(A1)+SIGN(A1)*10+SIGN(0)"},
+        {"B16", "=ATAN(TAN(RADIANS(A1)))"}};
     for (const auto& [cell, f] : formulas) ws.GetRange(cell).SetFormula(f);
     auto at = [&](const char* a) { return ws.GetRange(a).GetValue(); };
     EXPECT_DOUBLE_EQ(at("B1").Number(), -33.9 * std::numbers::pi / 180);
@@ -50,6 +52,8 @@ TEST(FormulaMath, IfAnglesAndRoundingAsTheSpreadsheetComputesThem) {
     EXPECT_EQ(at("B12").Number(), 1200);
     EXPECT_EQ(at("B13").Number(), 66.667);
     EXPECT_EQ(at("B14").ToString(), "");
+    EXPECT_NEAR(at("B15").Number(), 23.9, 1e-12);
+    EXPECT_NEAR(at("B16").Number(), -33.9 * std::numbers::pi / 180, 1e-15);
 
     REQUIRE_OPENPYXL();
     REQUIRE_SSCONVERT();

@@ -74,6 +74,7 @@ TEST(FormulaShapes, EveryFormulaComputesWhatItComputesAlone) {
         EXPECT_EQ(ws.ValueAt(11, 10).Number(), (ws.ValueAt(10, 1).Number() - ws.ValueAt(2, 2).Number()) * 3);
         EXPECT_EQ(ws.ValueAt(12, 15).Number(), std::sqrt(std::pow(ws.ValueAt(11, 4).Number(), 2) +
                                                          std::pow(ws.ValueAt(11, 5).Number(), 2)));
+        EXPECT_EQ(ws.Cells(12, 15).Formula(), "=SQRT(POWER(D11,2)+POWER(E11,2))") << "its text as written";
     }
 }
 

@@ -468,11 +468,26 @@ TEST(FormulaErrors, ChainsOfEveryOperatorGiveTheirValueOrARefusalWhateverTheirLe
     EXPECT_EQ(b.At("B7").ToString(), "TRUE") << "\"2x\" < \"2y\", compared as texts";
 }
 
-TEST(FormulaErrors, SelfReferenceDoesNotHang) {
+// Cells that read each other have no result: every cell of the cycle shows
+// the error that says so, as the spreadsheet programs flag it, and what reads
+// one of them takes it on; a cell beside the cycle is untouched, and the
+// cycle broken gives numbers again.
+TEST(FormulaErrors, EveryCellOfACycleIsCircular) {
     Book b;
-    b.F("A1", "=A1+1");
-    b.F("A2", "=MAX(A1:A3)");
-    EXPECT_TRUE(b.At("A2").IsNumber());
+    b.F("B1", "=B2+1");
+    b.F("B2", "=B1+1");
+    b.F("B3", "=B1*2");
+    b.F("C1", "=C1+1");
+    b.F("A2", "=MAX(A1:A3)");  // reads itself through its range
+    b.F("D1", "=B4+1");
+    for (const char* a : {"B3", "B1", "B2", "C1", "A2"}) {
+        EXPECT_TRUE(IsError(b.At(a), CellError::Circular)) << a << " " << b.At(a).ToString();
+        EXPECT_EQ(b.At(a).ToString(), "#CIRCULAR!");
+    }
+    EXPECT_EQ(b.At("D1").Number(), 1);
+    b.Set("B2", 5);
+    EXPECT_EQ(b.At("B1").Number(), 6);
+    EXPECT_EQ(b.At("B3").Number(), 12);
 }
 
 TEST(NumberDisplay, FormatsUsedForWidths) {

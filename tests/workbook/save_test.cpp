@@ -484,6 +484,41 @@ TEST(SaveFile, FailedSaveKeepsThePreviousFile) {
     EXPECT_FALSE(wb.Saved());
 }
 
+// A column of cells each reading the next, as long as a column goes, and a
+// cycle beside it: the save computes the whole chain and writes each result
+// (the cycle's as the error that names it), and the chain is computed again
+// through the workbook once its end changes. Nothing here may take the
+// stack one cell deeper per cell read.
+TEST(SaveFile, AChainAsLongAsAColumnAndACycleAreComputedAndSaved) {
+    wbtest::TempDir dir;
+    Application app;
+    Workbook& wb = app.AddWorkbook();
+    Worksheet& ws = wb.Worksheets(1);
+    for (int r = 1; r < kMaxRows; ++r) ws.Cells(r, 2).SetFormula("=B" + std::to_string(r + 1) + "+1");
+    ws.Cells(kMaxRows, 2).SetValue(1);
+    ws.GetRange("C1").SetFormula("=C2+1");
+    ws.GetRange("C2").SetFormula("=C1+1");
+    wb.SaveAs(dir.File("chain.xlsx"));
+    std::string out;
+    wbtest::WriteFile(dir.File("cells.py"), R"PY(
+import sys, zipfile, re
+x = zipfile.ZipFile(sys.argv[1]).read('xl/worksheets/sheet1.xml').decode()
+for a in ('B1', 'B2', 'B1048575', 'C1', 'C2'):
+    m = re.search(r'<c r="%s"[^>]*>(.*?)</c>' % a, x)
+    print(a, m.group(1) if m else None)
+)PY");
+    ASSERT_EQ(wbtest::Run(wbtest::Python() + " " + dir.File("cells.py") + " " + dir.File("chain.xlsx"), out), 0);
+    EXPECT_EQ(out,
+              "B1 <f>B2+1</f><v>1048576</v>\n"
+              "B2 <f>B3+1</f><v>1048575</v>\n"
+              "B1048575 <f>B1048576+1</f><v>2</v>\n"
+              "C1 <f>C2+1</f><v>#CIRCULAR!</v>\n"
+              "C2 <f>C1+1</f><v>#CIRCULAR!</v>\n");
+    ws.Cells(kMaxRows, 2).SetValue(2);
+    EXPECT_EQ(ws.GetRange("B1").GetValue().Number(), kMaxRows + 1);
+    EXPECT_EQ(ws.GetRange("B524288").GetValue().Number(), kMaxRows - 524288 + 2);
+}
+
 TEST(SaveFile, AwkwardTextStaysReadable) {
     REQUIRE_OPENPYXL();
     wbtest::TempDir dir;

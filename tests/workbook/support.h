@@ -182,6 +182,36 @@ inline FileView Recalculated(const std::string& xlsx, const std::string& dir) {
     return ReadBack(copy, dir);
 }
 
+inline bool HaveLibreOffice() {
+    std::string out;
+    return Run("command -v soffice", out) == 0 && !out.empty();
+}
+
+// LibreOffice recomputes every formula of the file and saves it as `copy`.
+// It keeps a file's cached results unless told otherwise: a profile of its
+// own in `dir` tells it to recompute Office Open XML files as they load.
+inline void RecalculateWithLibreOffice(const std::string& xlsx, const std::string& dir, const std::string& copy) {
+    const std::string profile = dir + "/lo-profile";
+    std::filesystem::create_directories(profile + "/user");
+    WriteFile(profile + "/user/registrymodifications.xcu",
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+              "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" "
+              "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n"
+              "<item oor:path=\"/org.openoffice.Office.Calc/Formula/Load\"><prop oor:name=\"OOXMLRecalcMode\" "
+              "oor:op=\"fuse\"><value>0</value></prop></item>\n"
+              "</oor:items>\n");
+    const std::string out_dir = dir + "/lo-out";
+    std::filesystem::create_directories(out_dir);
+    std::string out;
+    const int rc = Run("HOME='" + dir + "' soffice -env:UserInstallation=file://" + profile +
+                           " --headless --norestore --convert-to xlsx --outdir '" + out_dir + "' '" + xlsx + "'",
+                       out);
+    EXPECT_EQ(rc, 0) << "soffice failed on " << xlsx << ": " << out;
+    std::error_code ec;
+    std::filesystem::rename(out_dir + "/" + std::filesystem::path(xlsx).filename().string(), copy, ec);
+    EXPECT_FALSE(ec) << "soffice left no copy of " << xlsx;
+}
+
 inline double AsDouble(const std::string& s) { return std::strtod(s.c_str(), nullptr); }
 
 }  // namespace wbtest
@@ -190,3 +220,5 @@ inline double AsDouble(const std::string& s) { return std::strtod(s.c_str(), nul
     if (!wbtest::HaveOpenpyxl()) GTEST_SKIP() << "python3-openpyxl is not installed here"
 #define REQUIRE_SSCONVERT()                                                                  \
     if (!wbtest::HaveSsconvert()) GTEST_SKIP() << "gnumeric's ssconvert is not installed here"
+#define REQUIRE_LIBREOFFICE()                                                                \
+    if (!wbtest::HaveLibreOffice()) GTEST_SKIP() << "LibreOffice's soffice is not installed here"
