@@ -110,6 +110,10 @@ void Benchtop::BenchWindowChanged(QWidget&) { QueuePlan(); }
 void Benchtop::PlanWindows(QWidget* showing) {
     if (planning_ || unloaded_) return;
     planning_ = true;
+    struct Done {  // whatever happens, the next change is planned again
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{planning_};
     // Windows just shown lay their panels out on the next turn of the event
     // loop: they are laid out now, where they will be read.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
@@ -180,7 +184,6 @@ void Benchtop::PlanWindows(QWidget* showing) {
     }
     for (size_t i = 0; i < over.size(); ++i)
         platform::ApplyTopLevel(*over[i].first, plan.windows[subs.size() + i].at, over[i].second);
-    planning_ = false;
 }
 
 wp::Window Benchtop::MeasureDeviceWindow(QMdiSubWindow& sub, qsizetype raised) const {
