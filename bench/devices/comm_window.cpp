@@ -451,24 +451,32 @@ void CommWindow::BuildWidgets() {
     FitToOpeningSize();
 }
 
-QSize CommWindow::sizeHint() const {
-    // Every panel in view, as far as the screen allows. The status bar is
-    // outside the scrolled part. Measured as styled, even before the first show.
-    ensurePolished();
-    // Layouts and their items keep their last measure until the next
-    // event-loop pass (and until the first show): what just changed must
-    // count at once.
-    for (QWidget* w : content_->findChildren<QWidget*>()) w->updateGeometry();
-    for (QLayout* l : content_->findChildren<QLayout*>()) l->invalidate();
-    QSize want = content_->sizeHint() + QSize(2, status_bar_->sizeHint().height() + 2);
-    if (const QScreen* screen = this->screen()) want = want.boundedTo(screen->availableGeometry().size());
-    return want;
-}
-
 namespace {
 constexpr int kFewestConsoleLines = 8;
 constexpr int kFewestConsoleChars = 40;
 }  // namespace
+
+QSize CommWindow::sizeHint() const {
+    // Every panel in view with the console's every line, as far as the
+    // screen allows, whatever room the console has now. The status bar is
+    // outside the scrolled part. Measured as styled, even before the first show.
+    ensurePolished();
+    const QSize kept = label1_->minimumSize();
+    // Layouts and their items keep their last measure until the next
+    // event-loop pass (and until the first show): what just changed must
+    // count at once.
+    auto remeasure = [this] {
+        for (QWidget* w : content_->findChildren<QWidget*>()) w->updateGeometry();
+        for (QLayout* l : content_->findChildren<QLayout*>()) l->invalidate();
+    };
+    label1_->setMinimumSize(FullConsole());
+    remeasure();
+    QSize want = content_->sizeHint() + QSize(2, status_bar_->sizeHint().height() + 2);
+    label1_->setMinimumSize(kept);
+    remeasure();
+    if (const QScreen* screen = this->screen()) want = want.boundedTo(screen->availableGeometry().size());
+    return want;
+}
 
 // The console's room with all its lines and its full width.
 QSize CommWindow::FullConsole() const {
@@ -524,22 +532,11 @@ void CommWindow::FitToOpeningSize() {
         return;
     }
     // The sub-window adds its title bar and borders; within a workspace on
-    // screen it stays inside the workspace, and a smaller one scrolls.
+    // screen it opens no larger than the workspace (short of room, the
+    // console shows fewer lines, down to a readable few, so that the other
+    // panels stay whole) and the main window's planner places it.
     QSize outer = sub->sizeHint();
-    if (QMdiArea* area = sub->mdiArea(); area && area->isVisible()) {
-        const QSize room = area->viewport()->size();
-        // Short of room, the console shows fewer lines (down to a readable
-        // few) so that the other panels stay whole; on a large workspace it
-        // keeps all its lines.
-        // (The hint is capped at the screen, so the excess is taken in steps.)
-        const int fewest = QFontMetrics(label1_->font()).lineSpacing() * kFewestConsoleLines + 4;
-        while (outer.height() > room.height() && label1_->minimumHeight() > fewest) {
-            label1_->setMinimumHeight(
-                std::max(fewest, label1_->minimumHeight() - (outer.height() - room.height())));
-            outer = sub->sizeHint();
-        }
-        outer = outer.boundedTo(room);
-    }
+    if (QMdiArea* area = sub->mdiArea(); area && area->isVisible()) outer = outer.boundedTo(area->viewport()->size());
     sub->resize(outer);
 }
 

@@ -3,7 +3,6 @@
 #include "bench/devices/device_state.h"
 #include "platform/core/error.h"
 #include "platform/core/numtext.h"
-#include "platform/qt/owned_window.h"
 #include "platform/ui/prompts.h"
 
 #include <QChart>
@@ -111,7 +110,7 @@ std::string PositionPlot::Footnote() const {
 
 int PositionPlot::AxisLimit() const { return static_cast<int>(std::floor(max_pos_ + 1)); }
 
-PosChart::PosChart(QWidget* parent) : platform::BenchWindow(parent, Placement::Own) {
+PosChart::PosChart(QWidget* parent) : platform::BenchWindow(parent) {
     setObjectName("PosChart");
     setAttribute(Qt::WA_DeleteOnClose);
 
@@ -192,8 +191,11 @@ PosChart::PosChart(QWidget* parent) : platform::BenchWindow(parent, Placement::O
     slider_->setValue(kSliderMax / 2);
     connect(slider_, &QSlider::valueChanged, this, [this](int v) { Slider1_Change(v); });
     connect(save_, &QPushButton::clicked, this, [this] { Command1_Click(); });
-    resize(600, 680);  // about square plot
+    resize(ContentSize());
 }
+
+// About a square plot, with room for the footnote on two lines.
+QSize PosChart::ContentSize() const { return QSize(600, 680).expandedTo(sizeHint()); }
 
 PosChart::~PosChart() = default;
 
@@ -221,8 +223,10 @@ void PosChart::FillSeries() {
 void PosChart::SetFormPosition(int16_t left, int16_t top) {
     const int dpi = logicalDpiX();
     const double twips_per_pixel = dpi > 0 ? 1440.0 / dpi : kTwipsPerPixel;
-    move(static_cast<int>(std::lround(left / twips_per_pixel)), static_cast<int>(std::lround(top / twips_per_pixel)));
-    platform::KeepOnScreen(*this);
+    // Where it goes if that gives up no more than elsewhere (it never
+    // leaves the screen).
+    AskPlace(QPoint(static_cast<int>(std::lround(left / twips_per_pixel)),
+                    static_cast<int>(std::lround(top / twips_per_pixel))));
 }
 
 void PosChart::SetFormName(const std::string& caption) { setWindowTitle(QString::fromLatin1(caption.data(), static_cast<qsizetype>(caption.size()))); }

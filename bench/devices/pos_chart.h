@@ -90,6 +90,8 @@ public:
     void PosAddToChart(double lat_minutes, const std::string& ns, double lon_minutes, const std::string& ew,
                        int16_t series) override;
     void PosUpdatePlot() override;
+    // Asks for the window's place (twips); it opens there when that covers
+    // nothing more than any other place would.
     void SetFormPosition(int16_t left, int16_t top) override;
     void SetFormName(const std::string& caption) override;
     // Renders the plot and its footnote straight to a PNG file (whatever the
@@ -97,6 +99,7 @@ public:
     void PosChartSave(const std::string& file) override;
 
     const PositionPlot& Plot() const { return plot_; }
+    QSize ContentSize() const override;
     // Runs once when the user closes the window (not when code deletes it).
     void SetUserCloseHandler(std::function<void()> handler) { on_user_close_ = std::move(handler); }
 

@@ -62,28 +62,6 @@ constexpr const char* kCloseDuringSession =
 constexpr const char* kNewSessionDuringSession =
     "A test session is running. Stop the session and start a new one?";
 
-
-QMdiSubWindow* SubWindowOf(QWidget* widget) {
-    return widget ? qobject_cast<QMdiSubWindow*>(widget->parentWidget()) : nullptr;
-}
-
-// Runs once, when the watched window is first shown.
-class FirstShowPlacer : public QObject {
-public:
-    FirstShowPlacer(QObject* parent, std::function<void()> place) : QObject(parent), place_(std::move(place)) {}
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Show && place_) {
-            auto place = std::move(place_);
-            place_ = nullptr;
-            place();
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    std::function<void()> place_;
-};
-
 }  // namespace
 
 void Benchtop::PromptWarner::Warn(const std::string& title, const std::string& text) {
@@ -259,12 +237,8 @@ void Benchtop::MakeReplay() {
             // A recording has no port to open (the live window holds it).
             made.ops->DeviceDisableOpenPort();
             made.ops->DeviceSetClosable();
-            // Placed when shown, after the replay's own stacking: clear of
-            // the live windows' tables and title bars, inside the workspace.
-            sub->installEventFilter(new FirstShowPlacer(sub, [this, sub] {
-                PlaceReplayInView(sub);
-                KeepSessionWindowsClear();
-            }));
+            // Placed by the planner when shown, with every other window.
+            WatchForPlan(sub);
             return ReplayWindowMade{made.widget, made.ops};
         },
         [this](const std::string& text) {
@@ -333,6 +307,11 @@ void Benchtop::BuildWorkspace() {
     mdi_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     mdi_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(mdi_);
+    // The windows are planned again when the workspace changes and when a
+    // device window comes to the front.
+    WatchForPlan(mdi_->viewport());
+    WatchForPlan(this);
+    connect(mdi_, &QMdiArea::subWindowActivated, this, [this] { QueuePlan(); });
 
     QStatusBar* bar = statusBar();
     bar->setObjectName("StatusBar1");
@@ -508,9 +487,8 @@ std::string Benchtop::Caption(QWidget* widget) {
 void Benchtop::BringToFront(QWidget* widget) {
     if (!widget) return;
     if (auto* sub = qobject_cast<QMdiSubWindow*>(widget->parentWidget())) {
+        // In front, the planner brings it wholly into view.
         sub->showNormal();
-        // Chosen from the list, it comes wholly into view wherever it was.
-        sub->setGeometry(FittedInto(mdi_->viewport()->rect(), sub->geometry()));
         mdi_->setActiveSubWindow(sub);
         sub->raise();
     } else {
@@ -535,6 +513,7 @@ DeviceWindowFactory::Made Benchtop::MakeWindow() {
     DeviceWindowFactory::Made made = factory_.CreateDeviceWindow(*host_ptr_);
     QMdiSubWindow* sub = mdi_->addSubWindow(made.widget);
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    WatchForPlan(sub);
     ops_of_[made.widget] = made.ops;
     // A window closed by the user is no longer reached by any operation.
     QWidget* w = made.widget;
@@ -586,10 +565,6 @@ void Benchtop::InitializeDevices(const std::string& path) {
         ShowStoredAntenna(loaded.config);
         const SystemConfig& cfg = state_.ActiveConfig;
 
-        // Every window of the set-up gets its place knowing how many follow.
-        int planned = 0, placed = 0;
-        for (const DeviceConfig& d : cfg.Devices)
-            if (d.DevEN == FlagSet) planned += d.DebugEN == FlagSet ? 2 : 1;
         for (int slot = 0; slot < DeviceSlots; ++slot) {
             const DeviceConfig& d = cfg.Devices[slot];
             if (d.DevEN != FlagSet) continue;
@@ -608,7 +583,6 @@ void Benchtop::InitializeDevices(const std::string& path) {
             w.DeviceSetTop(static_cast<float>(w.DeviceGetHeight()) * static_cast<float>(slot));
             w.DeviceSetLeft(0);
             nmea.widget->show();
-            PlaceSetUpWindow(SubWindowOf(nmea.widget), placed++, planned);
             w.DeviceEnableDataDecoding();
             w.Check1_Click();
             w.OpenPort_Click();
@@ -625,13 +599,14 @@ void Benchtop::InitializeDevices(const std::string& path) {
                 g.DeviceSetTop(static_cast<float>(g.DeviceGetHeight()) * static_cast<float>(slot));
                 g.DeviceSetLeft(static_cast<float>(g.DeviceGetWidth()));
                 debug.widget->show();
-                PlaceSetUpWindow(SubWindowOf(debug.widget), placed++, planned);
                 g.OpenPort_Click();
                 AddToMenu(Caption(debug.widget));
             }
         }
         if (results_) results_->ShowSlots(SessionSlots());
         StatusBarMessage(1, "");
+        // Every window of the set-up gets its place knowing the others.
+        PlanWindows();
     });
 }
 

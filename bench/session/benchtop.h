@@ -186,9 +186,10 @@ public:
     QMdiArea* Workspace() const { return mdi_; }
 
     // --- the windows it owns ---
-    // Where a window of its own opens (or, its contents changed, goes): see
-    // PlaceClearOfTables.
+    // A window of its own about to open, resized or asked for a place:
+    // every window planned anew with it (benchtop_placement.cpp).
     void PlaceBenchWindow(QWidget& window) override;
+    void BenchWindowChanged(QWidget& window) override;
     // Alt+letter from one of its windows: the menu of that letter, opened
     // here as Alt+letter opens it in this window.
     bool MenuKey(const QKeySequence& key) override;
@@ -281,43 +282,19 @@ private:
     DeviceWindowFactory::Made MakeWindow();
     void Forget(QWidget* widget);
     void BringToFront(QWidget* widget);
-    // A new device window beside the others, or cascaded from them, wholly
-    // inside the visible workspace. A live one may also open along the top
-    // over the others' right parts (a replay window never covers the live
-    // windows' title bars).
-    void PlaceInView(QMdiSubWindow* sub, bool alongTop = true);
-    // Window `index` of the `planned` ones a set-up opens: as PlaceInView
-    // while they all fit cascaded at the least size that shows their
-    // panels, else on a grid of offsets that gives each that size and
-    // leaves the start of every title bar in reach.
-    void PlaceSetUpWindow(QMdiSubWindow* sub, int index, int planned);
-    // A replay device window, where it leaves the live ones' tables and
-    // position panels in view (benchtop_placement.cpp).
-    void PlaceReplayInView(QMdiSubWindow* sub);
-    // The windows over the workspace, bottom first, each placed anew where
-    // it now covers what a replay window just opened shows (once per turn
-    // of the event loop, however many opened).
-    void KeepSessionWindowsClear();
-    bool keep_clear_queued_ = false;
-    // A rectangle moved, and shrunk if it must be, to lie wholly inside view.
-    static QRect FittedInto(const QRect& view, QRect at);
-    void PlaceClearOfTables(QWidget& window);
-    // What a window opened over the workspace should leave in view, in
-    // screen coordinates, by weight.
-    struct Obstacles {
-        std::vector<QRect> menus;
-        std::vector<QRect> panels;  // position panels and the results grid
-        std::vector<QRect> tables;  // satellite tables
-        std::vector<QRect> titles, controls, windows;
-        std::vector<std::vector<QRect>> bars;  // each title bar's parts in view
-        std::vector<QRect> consoles;  // not obstacles: the place of least need
-    };
-    Obstacles ObstaclesAround(const QWidget& window) const;
-    // The windows that open over the workspace: the results grid, the
-    // replay's controls, the command panel and the instruments.
-    std::vector<QWidget*> SessionWindows() const;
-    void WatchForRoom(QWidget& window);
-    void GrowBackShrunkWindows();
+    // Where every window goes (benchtop_placement.cpp): measured, planned
+    // in one go by the window planner and the plan applied. `showing`: a
+    // window about to be shown, planned as opening.
+    void PlanWindows(QWidget* showing = nullptr);
+    // PlanWindows on the next turn of the event loop, once however many ask.
+    void QueuePlan();
+    // Plans again when `watched` (a device window's sub-window, the
+    // workspace, this window) changes.
+    void WatchForPlan(QObject* watched);
+    platform::planner::Window MeasureDeviceWindow(QMdiSubWindow& sub, qsizetype raised) const;
+    QObject* plan_trigger_ = nullptr;
+    bool plan_queued_ = false, planning_ = false;
+    qlonglong opened_ = 0;
     static std::string Caption(QWidget* widget);
     void ResetWindowMenu();
     // The Window menu's entry of the results grid: shown once the grid has

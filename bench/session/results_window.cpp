@@ -62,6 +62,10 @@ Results::Results(session::ResultsGrid& grid, QWidget* parent) : platform::BenchW
 
 Results::~Results() { grid_.changed = before_; }
 
+std::vector<std::pair<platform::planner::PartKind, const QWidget*>> Results::KeptInView() const {
+    return {{platform::planner::PartKind::Grid, table_}};
+}
+
 void Results::ShowSlots(const std::array<bool, 4>& in_session) {
     slots_ = in_session;
     ShowColumns();

@@ -37,6 +37,8 @@ public:
     // The size it opens at, with room for it.
     QSize OwnSize() const { return own_; }
     QSize ContentSize() const override { return own_; }
+    // Its grid is read as the device windows' position panels are.
+    std::vector<std::pair<platform::planner::PartKind, const QWidget*>> KeptInView() const override;
     // The device slots of the session (true: enabled). The other slots'
     // columns are hidden while they hold nothing; before the window is
     // shown its width follows the columns it shows.

@@ -12,11 +12,13 @@
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QRadioButton>
+#include <QResizeEvent>
 #include <QScreen>
 
 #include <algorithm>
 
 #include "platform/qt/owned_window.h"
+#include "platform/qt/window_measure.h"
 #include "platform/ui/prompts.h"
 
 namespace platform {
@@ -103,7 +105,7 @@ void InstallWindowKeys() {
     QCoreApplication::instance()->installEventFilter(keys);
 }
 
-BenchWindow::BenchWindow(QWidget* owner, Placement placement) : QWidget(owner, Qt::Window), placement_(placement) {
+BenchWindow::BenchWindow(QWidget* owner) : QWidget(owner, Qt::Window) {
     // Above the main window that owns it, never buried by a click there.
     MakeOwnedWindow(*this);
     InstallWindowKeys();
@@ -121,19 +123,39 @@ BenchWindowOwner* BenchWindow::Owner() const {
     return parent ? dynamic_cast<BenchWindowOwner*>(parent->window()) : nullptr;
 }
 
+namespace {
+qint64 NextRaise() {
+    static qint64 raised = 0;
+    return ++raised;
+}
+}  // namespace
+
 void BenchWindow::setVisible(bool visible) {
-    if (visible && !placed_ && !isVisible() && placement_ == Placement::ByOwner) {
+    const bool showing = visible && !isVisible();
+    const bool hiding = !visible && isVisible();
+    if (showing) {
+        // In front of the others, unless it opens without taking the keys
+        // (beneath them, until it comes to the front).
+        raised_ = testAttribute(Qt::WA_ShowWithoutActivating) ? 0 : NextRaise();
         // Placed before it is mapped: a window manager takes the place of a
         // window not yet on the screen as its frame's.
-        placed_ = true;
         ensurePolished();
         resize(ContentSize());
         if (BenchWindowOwner* owner = Owner())
             owner->PlaceBenchWindow(*this);
         else
-            PlaceOnScreen(*this);
+            PlaceAlone();
     }
     QWidget::setVisible(visible);
+    if (!hiding) return;
+    SetPlanned(*this, false);  // shown again, it opens afresh
+    if (BenchWindowOwner* owner = Owner()) owner->BenchWindowChanged(*this);
+}
+
+QSize BenchWindow::LeastSize() const {
+    // Short of room it gives up its size down to this: where its layout
+    // allows, never below a size that still reads.
+    return minimumSizeHint().expandedTo(QSize(360, 200)).boundedTo(ContentSize());
 }
 
 void BenchWindow::FitContents() {
@@ -141,15 +163,48 @@ void BenchWindow::FitContents() {
     if (size == this->size()) return;
     resize(size);
     if (!isVisible()) return;
-    if (BenchWindowOwner* owner = Owner(); owner && placement_ == Placement::ByOwner)
+    if (BenchWindowOwner* owner = Owner())
         owner->PlaceBenchWindow(*this);
     else
-        KeepOnScreen(*this);
+        PlaceAlone();
 }
 
-void BenchWindow::KeepWorkInView() {
-    if (!isVisible() || placement_ != Placement::ByOwner) return;
-    if (BenchWindowOwner* owner = Owner()) owner->PlaceBenchWindow(*this);
+void BenchWindow::AskPlace(QPoint at) {
+    asked_ = at;
+    if (!isVisible()) return;  // taken at its show
+    SetPlanned(*this, false);
+    if (BenchWindowOwner* owner = Owner())
+        owner->PlaceBenchWindow(*this);
+    else
+        PlaceAlone();
+}
+
+void BenchWindow::PlaceAlone() {
+    planner::Desk desk;
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    desk.screen = ToPlan(screen ? screen->availableGeometry() : QRect(0, 0, 1600, 1000));
+    const QMargins frame = FrameMarginsOf(*this, nullptr);
+    planner::Window w = MeasureTopLevel(*this, frame);
+    // Near the top right of its screen unless asked for a place.
+    if (!asked_) w.wanted = planner::Point{desk.screen.right() - w.natural.w - 40, desk.screen.y + 80};
+    const planner::Plan plan = planner::PlanWindows(desk, {w});
+    ApplyTopLevel(*this, plan.windows[0].at, frame);
+}
+
+bool BenchWindow::event(QEvent* event) {
+    // Brought to the front: what it hides, and what hides it, changed.
+    if (event->type() == QEvent::WindowActivate && isVisible()) {
+        raised_ = NextRaise();
+        if (BenchWindowOwner* owner = Owner()) owner->BenchWindowChanged(*this);
+    }
+    return QWidget::event(event);
+}
+
+void BenchWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // Its layout grew it to fit longer contents, or a person resized it.
+    if (isVisible() && Planned(*this) && size() != PlannedSize(*this))
+        if (BenchWindowOwner* owner = Owner()) owner->BenchWindowChanged(*this);
 }
 
 void BenchWindow::closeEvent(QCloseEvent* event) {
@@ -170,20 +225,6 @@ void BenchWindow::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QWidget::keyPressEvent(event);
-}
-
-void PlaceOnScreen(QWidget& window) {
-    QRect area(0, 0, 1600, 1000);
-    if (const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen())
-        area = screen->availableGeometry();
-    const QSize size = window.frameGeometry().size().expandedTo(window.size());
-    QPoint at(area.right() - size.width() - 40, area.top() + 80);
-    if (const QWidget* owner = window.parentWidget() ? window.parentWidget()->window() : nullptr) {
-        const QRect m = owner->frameGeometry();
-        at = QPoint(m.right() - size.width() - 40, m.top() + 80);
-    }
-    window.move(at);
-    KeepOnScreen(window);
 }
 
 }  // namespace platform

@@ -12,13 +12,19 @@
 //  - Escape and Ctrl+F4 close the window as its close button does (a
 //    window kept for the life of the program is hidden). A close that would
 //    stop something under way asks first, and Enter answers No.
-//  - The first show opens it at the size of its contents, placed by its
-//    owner (the main window) before it reaches the screen.
+//  - Each show opens it at the size of its contents, placed by its owner
+//    (the main window) before it reaches the screen; the owner's planner
+//    moves it afterwards only as it moves every window.
 // Ctrl+F4 also closes the window of the main window's workspace that has the
 // focus, as its close button does.
 #include <QWidget>
 
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/core/window_planner.h"
 
 class QAbstractButton;
 class QKeySequence;
@@ -29,9 +35,13 @@ namespace platform {
 class BenchWindowOwner {
 public:
     virtual ~BenchWindowOwner() = default;
-    // Moves (and, short of room, resizes) a window about to be shown for the
-    // first time, or whose contents changed size.
+    // Plans every window anew with this one: about to be shown, its
+    // contents changed size or it was asked for another place.
     virtual void PlaceBenchWindow(QWidget& window) = 0;
+    // Hidden or closed (its room may go to the others), or resized by other
+    // than the planner (its contents grew, a person dragged its border):
+    // every window planned again.
+    virtual void BenchWindowChanged(QWidget& window) = 0;
     // An Alt+letter that no control of the window answers; true when one of
     // the owner's menus took it.
     virtual bool MenuKey(const QKeySequence& key) = 0;
@@ -40,13 +50,9 @@ public:
 class BenchWindow : public QWidget {
     Q_OBJECT
 public:
-    enum class Placement {
-        ByOwner,  // the owner places it at its first show
-        Own,      // the window places itself (the position window's rule)
-    };
     // A top-level window owned by `owner`'s window: above it, as its
     // dialogs are, with its own title bar and buttons.
-    explicit BenchWindow(QWidget* owner, Placement placement = Placement::ByOwner);
+    explicit BenchWindow(QWidget* owner);
     ~BenchWindow() override;
 
     // Where Enter presses the window's default button from.
@@ -61,13 +67,21 @@ public:
 
     // The size the window opens at: its contents'.
     virtual QSize ContentSize() const { return sizeHint(); }
+    // The least size at which it still reads.
+    QSize LeastSize() const;
+    // The parts of it that nothing should cover (the results grid).
+    virtual std::vector<std::pair<planner::PartKind, const QWidget*>> KeptInView() const { return {}; }
     // Its contents changed: sized to them again (the top left kept), and
-    // placed anew by its owner when it now covers what the owner keeps in
-    // view.
+    // planned anew with the others.
     void FitContents();
-    // Windows opened beneath it (a replay's device windows): placed anew by
-    // its owner when it now covers what the owner keeps in view.
-    void KeepWorkInView();
+    // Asks for its frame's top left at `at` (screen coordinates): it goes
+    // there where that gives up no more than any other place.
+    void AskPlace(QPoint at);
+    const std::optional<QPoint>& AskedPlace() const { return asked_; }
+    // The order the bench's windows came to the front in (shown or
+    // activated): the higher, the nearer the front; 0 for one shown without
+    // taking the keys and not brought to the front since.
+    qint64 Raised() const { return raised_; }
 
     // The owner that places the window and answers its menu keys (null
     // when its parent is none).
@@ -81,10 +95,14 @@ protected:
     virtual std::string CloseQuestion() const { return {}; }
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
-    Placement placement_;
-    bool placed_ = false;
+    // Placed where it is alone with its screen (no owner to plan it).
+    void PlaceAlone();
+    std::optional<QPoint> asked_;
+    qint64 raised_ = 0;
     QAbstractButton* default_ = nullptr;
     EnterFrom default_from_ = EnterFrom::TextBoxes;
 };
@@ -92,9 +110,5 @@ private:
 // The keyboard rules above, for every window of the program: installed once
 // (the first BenchWindow does it; the main window too, for its workspace).
 void InstallWindowKeys();
-
-// Where a window opens that has no owner to place it: near the top right
-// of its screen, whole on it.
-void PlaceOnScreen(QWidget& window);
 
 }  // namespace platform

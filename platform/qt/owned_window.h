@@ -1,7 +1,6 @@
 #pragma once
 // Windows that belong to another window (the main window, a device window):
-// under a window manager they stay above their owner, as its dialogs do,
-// and they open wholly on the screen.
+// under a window manager they stay above their owner, as its dialogs do.
 class QWidget;
 
 namespace platform {
@@ -17,9 +16,5 @@ void MakeOwnedWindow(QWidget& window);
 // is buried at the first click on its owner. Showing it again instead races
 // with the manager and can leave it unmapped for good. Only X11 needs this.
 void RestateOwner(QWidget& window);
-
-// Moves `window` the least needed for the whole of it, title bar and borders
-// included, to lie on the available area of its screen.
-void KeepOnScreen(QWidget& window);
 
 }  // namespace platform

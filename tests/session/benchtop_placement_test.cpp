@@ -2,6 +2,7 @@
 // emulated receivers: each wholly in view at 1600 x 1000 and 1280 x 800 with
 // every panel readable, brought back into view from the Window menu, and
 // replay windows that leave the live ones reachable and cannot open a port.
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QScreen>
@@ -14,6 +15,7 @@
 #include "bench/session/device_windows.h"
 #include "bench/session/results_window.h"
 #include "bench/instruments/command_panel_window.h"
+#include "bench/instruments/ext_control_window.h"
 #include "bench/instruments/labsat_window.h"
 #include "bench/instruments/replay_window.h"
 #include "bench/instruments/sim_window.h"
@@ -442,6 +444,55 @@ TEST_F(LaptopWorkspace, ReplayWindowsShowEveryPanelAndLeaveEveryTitleBarInReach)
     ExpectReplaysInViewAndTitleBarsInReach(2);
 }
 
+// The parts of the front window that a window over it leaves in view.
+void ExpectFrontPartsClear(QWidget* front, const QRect& over, const char* what) {
+    for (const char* name : {"DataPanel", "SatTable", "StatusBar1"}) {
+        QWidget* part = front->findChild<QWidget*>(name);
+        EXPECT_FALSE(over.intersects(Global(part))) << what << " covers " << name;
+    }
+}
+
+// A minimised device window goes where it covers nothing the front window
+// shows (the workspace would put it at the bottom, over the status line).
+TEST_F(LaptopWorkspace, AMinimisedDeviceWindowLeavesTheFrontWindowInView) {
+    OpenWithReceivers(4, 1366 - 10, 768 - 60);
+    Sub(top->NmeaWidget(1))->showMinimized();
+    EXPECT_TRUE(test::Settle()) << "the windows never settled: they still moved after 60 s of events";
+    QMdiSubWindow* front = nullptr;  // the top one shown whole
+    for (QMdiSubWindow* sub : top->Workspace()->subWindowList(QMdiArea::StackingOrder))
+        if (!sub->isMinimized()) front = sub;
+    ASSERT_NE(front, nullptr);
+    const QRect icon(Sub(top->NmeaWidget(1))->mapToGlobal(QPoint(0, 0)), Sub(top->NmeaWidget(1))->size());
+    ExpectFrontPartsClear(front->widget(), icon, "the minimised window");
+    EXPECT_TRUE(View().contains(Sub(top->NmeaWidget(1))->geometry()));
+}
+
+// Ticking "Position Chart": its window opens on the screen beside its device
+// window where there is room, never over that window's position panel.
+TEST_F(LaptopWorkspace, ThePositionWindowLeavesItsDeviceWindowInView) {
+    OpenWithTwoReceivers(1366 - 10, 768 - 60);
+    QWidget* front = top->Workspace()->subWindowList(QMdiArea::StackingOrder).back()->widget();
+    front->findChild<QCheckBox*>("PosC")->setChecked(true);
+    EXPECT_TRUE(test::Settle()) << "the windows never settled: they still moved after 60 s of events";
+    auto* chart = front->findChild<QWidget*>("PosChart");
+    ASSERT_TRUE(chart && chart->isVisible());
+    const QRect at = chart->frameGeometry();
+    SCOPED_TRACE(::testing::Message() << "at " << at.x() << "," << at.y() << " " << at.width() << "x" << at.height());
+    EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(at)) << "off the screen";
+    EXPECT_FALSE(at.intersects(Global(front->findChild<QWidget*>("DataPanel")))) << "over its own position panel";
+    EXPECT_FALSE(at.intersects(Global(front->findChild<QWidget*>("StatusBar1")))) << "over its own status line";
+}
+
+// Four receivers: the replayed log's window opens at a size that shows its
+// whole table and position panel, without scroll bars.
+TEST_F(LaptopWorkspace, AReplayWindowOverFourReceiversShowsEveryPanel) {
+    OpenWithReceivers(4, 1366 - 10, 768 - 60);
+    const std::vector<QWidget*> made = ReplayLogs(1);
+    ASSERT_EQ(made.size(), 1u);
+    ExpectWhollyInView(made[0], "replay window");
+    ExpectEveryPanelReadable(made[0], "replay window");
+}
+
 class WideWorkspace : public BenchWorkspace {
 protected:
     QSize Desktop() const override { return {1920, 1080}; }
@@ -460,23 +511,43 @@ TEST_F(WideWorkspace, TheMainWindowTakesTheScreenAndDeviceWindowsItsWidth) {
 }
 
 TEST_F(BenchWorkspace, ReplayWindowsShowEveryPanelAndLeaveEveryTitleBarInReach) {
+    // The live windows fill the workspace: the replay windows cover parts of
+    // them, each at the least a size that shows its panels.
     OpenWithTwoReceivers(0, 0);
-    // The live windows fill the workspace: a replay window covers part of
-    // their tables, but leaves some of each in view.
-    for (QWidget* w : ExpectReplaysInViewAndTitleBarsInReach(2))
-        for (int s = 0; s < 2; ++s) {
-            QRegion left = LiveInView(top->NmeaWidget(s), "SatTable") - Sub(w)->geometry();
-            EXPECT_FALSE(left.isEmpty()) << "hides all of RCV" << s + 1 << "'s table";
-        }
+    ExpectReplaysInViewAndTitleBarsInReach(2);
 }
 
 TEST_F(WideWorkspace, ReplayWindowsShowEveryPanelAndLeaveEveryTitleBarInReach) {
     OpenWithTwoReceivers(0, 0);
-    // No place leaves both tables whole: it covers as little as it can, so
-    // none of what the front window leaves of the back one.
-    QWidget* back = top->Workspace()->subWindowList(QMdiArea::StackingOrder).front()->widget();
+    // No place leaves both tables whole: it covers some of them, but no
+    // live window's position panel or status line.
     for (QWidget* w : ExpectReplaysInViewAndTitleBarsInReach(1))
-        for (const char* part : {"SatTable", "DataPanel"}) EXPECT_FALSE(Covers(w, back, part)) << part;
+        for (int s = 0; s < 2; ++s)
+            for (const char* part : {"DataPanel", "StatusBar1"})
+                EXPECT_FALSE(Covers(w, top->NmeaWidget(s), part)) << "RCV" << s + 1 << " " << part;
+}
+
+// Results open, then the command panel, Extern Control and a New Nmea
+// window that is closed again; RCV1 brought to the front from the Window
+// menu: the windows over the workspace leave its position panel, table and
+// status line in view.
+TEST_F(WideWorkspace, AWindowBroughtToTheFrontKeepsItsPanelsInView) {
+    OpenWithTwoReceivers(0, 0);
+    top->Grid().UpdateTest(1, 3);
+    for (const char* entry : {"CommPanel", "ExtCtr", "NewW"}) {
+        top->findChild<QAction*>(entry)->trigger();
+        EXPECT_TRUE(test::Settle()) << "the windows never settled: they still moved after 60 s of events";
+    }
+    top->Workspace()->activeSubWindow()->close();  // the New Nmea window
+    EXPECT_TRUE(test::Settle()) << "the windows never settled: they still moved after 60 s of events";
+    top->findChild<QAction*>("win1_0")->trigger();
+    EXPECT_TRUE(test::Settle()) << "the windows never settled: they still moved after 60 s of events";
+    ASSERT_EQ(top->Workspace()->activeSubWindow(), Sub(top->NmeaWidget(0)));
+    for (QWidget* w : std::vector<QWidget*>{&top->ResultsWindow(), top->ScriptPanel().Window(),
+                                            top->ExternalControl().Window()}) {
+        ASSERT_TRUE(w && w->isVisible());
+        ExpectFrontPartsClear(top->NmeaWidget(0), w->frameGeometry(), w->windowTitle().toLatin1().constData());
+    }
 }
 
 class HugeWorkspace : public BenchWorkspace {

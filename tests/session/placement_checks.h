@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bench/session/benchtop.h"
+#include "platform/qt/bench_window.h"
 
 namespace placement_test {
 
@@ -40,11 +41,17 @@ inline std::vector<std::pair<std::string, QRect>> AllTablesInView(bench::Benchto
     return parts;
 }
 
-// Every title bar, of the device windows and of `windows` (opened in this
-// order over the main window), keeps the start of its caption, or a piece
-// past its buttons, uncovered. (A device window that another one covers is
-// reached from the Window menu.)
-inline void ExpectEveryTitleBarInReach(bench::Benchtop& top, const std::vector<QWidget*>& windows) {
+// Every title bar, of the device windows and of `opened` (windows over the
+// main window, stacked in the order they came to the front), keeps the start
+// of its caption, or a piece past its buttons, uncovered. (A device window
+// that another one covers is reached from the Window menu.)
+inline void ExpectEveryTitleBarInReach(bench::Benchtop& top, const std::vector<QWidget*>& opened) {
+    std::vector<QWidget*> windows = opened;
+    auto raised = [](QWidget* w) {
+        auto* b = qobject_cast<platform::BenchWindow*>(w);
+        return b ? b->Raised() : 0;
+    };
+    std::stable_sort(windows.begin(), windows.end(), [&](QWidget* a, QWidget* b) { return raised(a) < raised(b); });
     struct Bar {
         std::string name;
         QRegion left, right;
