@@ -38,9 +38,6 @@ namespace {
 constexpr int kTrials = 3;
 constexpr int kSessionTimeoutMs = 120000;
 constexpr int kKmlTimeoutMs = 15000;
-// What a busy machine may add to a measured time (a reader woken late):
-// the tests' allowance; the accuracy itself is perf_ttff's figure.
-constexpr double kCloseMs = test::kRealClockMargin * 1000.0;
 // Receiver k's fix delays, trial by trial (milliseconds).
 const std::vector<int> kDelays[2] = {{1800, 2600, 1400}, {2300, 1200, 3100}};
 const char* const kNames[2] = {"RCV1", "RCV2"};
@@ -208,7 +205,10 @@ int main() {
             if (k < restarts.size() && restarts[k].WrittenTtff() >= 0) {
                 const double real = restarts[k].WrittenTtff();
                 const double error_ms = (ttff - real) * 1000.0;
-                close += std::fabs(error_ms) <= kCloseMs;
+                // What a busy machine may add to a measured time (a reader
+                // woken late): the tests' allowance; the accuracy itself is
+                // perf_ttff's figure.
+                close += std::fabs(error_ms) <= test::RealClockMargin() * 1000.0;
                 std::printf("%-6s %5zu %10s %16.3f %12.0f\n", kNames[s], k + 1, ttff_text.c_str(), real, error_ms);
             } else {
                 std::printf("%-6s %5zu %10s %16s %12s\n", kNames[s], k + 1, ttff_text.c_str(), "-", "-");
@@ -239,6 +239,9 @@ int main() {
     if (measured != 2 * kTrials) return Fail(std::to_string(measured) + " of " + std::to_string(2 * kTrials) + " trials have a result line");
     if (!kml_made) return Fail("navsift made no KML (is it on the PATH?)");
     if (reports_made != 2) return Fail("the session end made " + std::to_string(reports_made) + " of 2 report workbooks");
-    std::printf("\n%d of %d trials measured within %.0f ms of the receiver's own timing.\n", close, measured, kCloseMs);
+    std::printf("\n%d of %d trials measured within %.0f ms of the receiver's own timing (%.0f ms and the %.0f ms this\n"
+                "machine delivered a line to a plain reader late at worst).\n",
+                close, measured, test::RealClockMargin() * 1000.0, test::kRealClockMargin * 1000.0,
+                test::MachineLateness() * 1000.0);
     return close == measured ? 0 : 1;
 }

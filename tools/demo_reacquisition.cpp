@@ -172,7 +172,7 @@ int main() {
             // The receiver's own moment: its first epoch tracked again.
             if (!o.tracked_ms.empty() && from >= 0) real = (o.tracked_ms[0] - from) / 1000.0;
             const double error_ms = (platform::ReadLenient(f[0]) - real) * 1000.0;
-            close += real >= 0 && std::fabs(error_ms) <= test::kRealClockMargin * 1000.0;
+            close += real >= 0 && std::fabs(error_ms) <= test::RealClockMargin() * 1000.0;
             std::printf("%-7s %-6s %22s %14.3f %11.0f\n", kLevels[level], kNames[s], f[0].c_str(), real, error_ms);
         }
     }
@@ -181,7 +181,9 @@ int main() {
     if (measured != 4) return Fail(std::to_string(measured) + " of 4 results found");
     // What a busy machine may add to a measured time (a reader woken late):
     // the tests' allowance; the accuracy itself is a benchmark's figure.
-    std::printf("%d of %d measured within %.0f ms of the receiver's own timing.\n", close, measured,
-                test::kRealClockMargin * 1000.0);
+    std::printf("%d of %d measured within %.0f ms of the receiver's own timing (%.0f ms and the %.0f ms this machine\n"
+                "delivered a line to a plain reader late at worst).\n",
+                close, measured, test::RealClockMargin() * 1000.0, test::kRealClockMargin * 1000.0,
+                test::MachineLateness() * 1000.0);
     return close == measured ? 0 : 1;
 }

@@ -69,7 +69,7 @@ TEST(ArrivalTimes, TtffsAreTheReceiversOwnWhenTheWindowsThreadIsHeldAtTheirFixOr
         for (auto& x : r) {
             const double written = x->gps.WrittenTtff();
             ASSERT_GT(written, 0) << x->window->State().DeviceName;
-            EXPECT_NEAR(x->window->GetTTFF(), written, test::kRealClockMargin)
+            EXPECT_NEAR(x->window->GetTTFF(), written, test::RealClockMargin())
                 << x->window->State().DeviceName << ": the receiver wrote its fix " << written
                 << " s after its start-up text; the thread was held " << kHoldMs << " ms";
             EXPECT_EQ(x->window->State().Console.Status->PanelText(1),

@@ -109,7 +109,7 @@ TEST(NoisyReceiver, NoiseIsLoggedWholeShownBoundedAndTheOtherReceiverIsTimed) {
     ASSERT_TRUE(test::WaitFor([&] { return wh.IsTestCompleted(); }, 10000)) << wh.State().Console.Status->PanelText(1);
     // The receiver's own account: its timer, like the bench, is late on a
     // busy machine.
-    EXPECT_NEAR(wh.GetTTFF(), healthy.WrittenTtff(), test::kRealClockMargin);
+    EXPECT_NEAR(wh.GetTTFF(), healthy.WrittenTtff(), test::RealClockMargin());
 
     wn.DeviceEndPrimaryLogging();
     EXPECT_TRUE(test::ReadFileBytes(log_path) == noise) << "every byte, in order";

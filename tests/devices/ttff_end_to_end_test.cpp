@@ -68,7 +68,7 @@ TEST(TtffEndToEnd, MeasuresTheReceiversFixDelay) {
     ASSERT_TRUE(test::WaitFor([&] { return b.dev.TestCompleted; }, 5000)) << b.dev.Console.Status->PanelText(1);
     EXPECT_EQ(Count(gps.ReceivedLines(), kCold), 1);
     EXPECT_EQ(gps.Restarts(), 1);
-    EXPECT_NEAR(b.dev.TTFF, gps.WrittenTtff(), test::kRealClockMargin);
+    EXPECT_NEAR(b.dev.TTFF, gps.WrittenTtff(), test::RealClockMargin());
     EXPECT_EQ(b.dev.Console.Status->PanelText(1), "FIX AVAILABLE TTFF: " + platform::NumberToText(b.dev.TTFF) + " s");
     EXPECT_NE(b.dev.FixGGA.find(",1,08,"), std::string::npos) << b.dev.FixGGA;
     ASSERT_EQ(b.host.Versions.size(), 1u);
@@ -83,7 +83,7 @@ TEST(TtffEndToEnd, StartupDelayIsAddedToTheMeasuredTime) {
     b.dev.StartupDelay = 2;
     b.Execute("$PQNVCOLD");
     ASSERT_TRUE(test::WaitFor([&] { return b.dev.TestCompleted; }, 5000));
-    EXPECT_NEAR(b.dev.EndElapsed, gps.WrittenTtff(), test::kRealClockMargin);
+    EXPECT_NEAR(b.dev.EndElapsed, gps.WrittenTtff(), test::RealClockMargin());
     EXPECT_DOUBLE_EQ(b.dev.TTFF, b.dev.EndElapsed + 2);
 }
 
@@ -97,7 +97,7 @@ TEST(TtffEndToEnd, UnansweredCommandIsRepeatedUntilTheReceiverRestarts) {
     EXPECT_EQ(Count(gps.ReceivedLines(), kCold), 3);
     EXPECT_EQ(b.dev.Failures, 2);
     EXPECT_TRUE(b.host.Disabled.empty());
-    EXPECT_NEAR(b.dev.TTFF, gps.WrittenTtff(), test::kRealClockMargin) << "timed from the restart the repeat brought";
+    EXPECT_NEAR(b.dev.TTFF, gps.WrittenTtff(), test::RealClockMargin()) << "timed from the restart the repeat brought";
 }
 
 TEST(TtffEndToEnd, SilentReceiverIsDisabledAfterSixRepeats) {
@@ -175,7 +175,7 @@ TEST(TtffEndToEnd, TrialsInARowEachMeasureTheirOwnRestart) {
         gps.SetPlan(plan);
         b.Execute("$PQNVCOLD");
         ASSERT_TRUE(test::WaitFor([&] { return b.dev.TestCompleted; }, 5000));
-        EXPECT_NEAR(b.dev.TTFF, gps.WrittenTtff(), test::kRealClockMargin) << "asked for " << delay << " ms";
+        EXPECT_NEAR(b.dev.TTFF, gps.WrittenTtff(), test::RealClockMargin()) << "asked for " << delay << " ms";
     }
     EXPECT_EQ(gps.Restarts(), 3);
 }

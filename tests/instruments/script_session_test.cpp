@@ -122,7 +122,7 @@ TEST_F(ScriptSession, ScriptAndAlmanacReachTheReceiversAndTheResults) {
         ASSERT_EQ(rcv.Restarts().size(), 2u);
         double ttff = 0;
         ASSERT_TRUE(platform::TryReadStrict(grid.Cell(4, s + 1), ttff)) << grid.Cell(4, s + 1);
-        EXPECT_NEAR(ttff, rcv.Restarts()[1].WrittenTtff(), test::kRealClockMargin);
+        EXPECT_NEAR(ttff, rcv.Restarts()[1].WrittenTtff(), test::RealClockMargin());
     }
 
     // The panel shows the script by its file name, stopped at its END line.

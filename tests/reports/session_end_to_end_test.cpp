@@ -93,7 +93,7 @@ TEST_F(SessionReports, AColdSessionEndsWithAReportWorkbookPerReceiver) {
         ASSERT_EQ(restarts.size(), 2u);
         for (int k = 0; k < 2; ++k)
             EXPECT_NEAR(ws.ValueAt(k + 2, 1).Number(), restarts[static_cast<size_t>(k)].WrittenTtff(),
-                        test::kRealClockMargin);
+                        test::RealClockMargin());
         EXPECT_NE(wb->FindSheet("COLD Position Chart"), nullptr);
         if (wbtest::HaveOpenpyxl()) {
             wbtest::FileView f = wbtest::ReadBack(report, home.Path());

@@ -197,7 +197,7 @@ TEST(ReacquisitionEndToEnd, TwoLevelsTwoTrialsOnTwoReceiversAgainstTheSimulator)
                 // first tracked epoch: when it tracked again, however many
                 // stable epochs the goal then waited for.
                 const double expected = (o.tracked_ms[0] - clock_start) / 1000.0;
-                EXPECT_NEAR(measured, expected, test::kRealClockMargin) << lines[static_cast<size_t>(t)];
+                EXPECT_NEAR(measured, expected, test::RealClockMargin()) << lines[static_cast<size_t>(t)];
                 EXPECT_EQ(f[3], "% " + bench::MakeTimeStringFromSeconds(on_second) + "% " + std::to_string(t + 1));
                 EXPECT_EQ((o.on_ms - rcv.EpochSentMs(on_second)) / 1000, 0) << "the switch-on second";
                 std::printf("[ e2e ] %s level %s trial %d: measured %s s\n", name.c_str(), p, t + 1, f[0].c_str());
@@ -295,7 +295,7 @@ TEST(ReacquisitionEndToEnd, ASignalLostWithinItsSwitchOffSecondIsTimedFromTheFir
     ASSERT_GE(from, 0);
     const double truth = (o.tracked_ms[0] - from) / 1000.0;
     EXPECT_GT(truth, 1.5);
-    EXPECT_NEAR(platform::ReadLenient(f[0]), truth, test::kRealClockMargin) << got[0];
+    EXPECT_NEAR(platform::ReadLenient(f[0]), truth, test::RealClockMargin()) << got[0];
     EXPECT_EQ(f[1], "8") << "the satellites tracked before the switch-off";
 
     // The one that never tracks again: failed, in its results and its tables;

@@ -236,7 +236,7 @@ TEST_F(ReceiverOut, AFailedTrialIsFailedInEveryCompanionFile) {
     EXPECT_EQ(lines[2], "-1\t% 3\t\r\n");
     double ttff = 0;
     ASSERT_TRUE(platform::TryReadStrict(lines[0].substr(0, lines[0].find('\t')), ttff)) << lines[0];
-    EXPECT_NEAR(ttff, lost.Restarts()[0].WrittenTtff(), test::kRealClockMargin);
+    EXPECT_NEAR(ttff, lost.Restarts()[0].WrittenTtff(), test::RealClockMargin());
 
     for (const char* table : {"_Results_T2A.csv", "_Results_T2U.csv"}) {
         SCOPED_TRACE(table);

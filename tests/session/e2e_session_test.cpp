@@ -136,11 +136,12 @@ void ExpectResultsMatch(const std::string& results, const test::ScriptedReceiver
         EXPECT_EQ(line.substr(tab1, tab2 - tab1 + 1), "\t% " + std::to_string(k + 1) + "\t");
         double ttff = 0;
         ASSERT_TRUE(platform::TryReadStrict(line.substr(0, tab1), ttff)) << line;
-        EXPECT_NEAR(ttff, r.WrittenTtff(), test::kRealClockMargin) << "what the receiver really did";
+        EXPECT_NEAR(ttff, r.WrittenTtff(), test::RealClockMargin()) << "what the receiver really did";
         EXPECT_EQ(line.substr(tab2 + 1), r.fix_gga) << "the GGA sentence of the fix, byte for byte";
         EXPECT_EQ(line.substr(line.size() - 2), "\r\n");
-        std::printf("[ e2e ] %s trial %d: scripted %d ms, sent %.3f s, measured %s s\n", who.c_str(), k + 1,
-                    r.delay_ms, r.WrittenTtff(), line.substr(0, tab1).c_str());
+        std::printf("[ e2e ] %s trial %d: scripted %d ms, sent %.3f s, measured %s s (lines late up to %.0f ms)\n",
+                    who.c_str(), k + 1, r.delay_ms, r.WrittenTtff(), line.substr(0, tab1).c_str(),
+                    test::MachineLateness() * 1000.0);
     }
 }
 
@@ -205,7 +206,7 @@ TEST_F(SessionEndToEnd, ColdSessionOfThreeTrialsOnTwoReceivers) {
                 const size_t c1 = row.find(',');
                 double ttff = 0;
                 ASSERT_TRUE(platform::TryReadStrict(row.substr(0, c1), ttff)) << row;
-                EXPECT_NEAR(ttff, rcv.Restarts()[static_cast<size_t>(k - 1)].WrittenTtff(), test::kRealClockMargin) << row;
+                EXPECT_NEAR(ttff, rcv.Restarts()[static_cast<size_t>(k - 1)].WrittenTtff(), test::RealClockMargin()) << row;
                 EXPECT_EQ(row.substr(c1, 2 + std::to_string(k).size()), "," + std::to_string(k) + ",") << row;
                 EXPECT_EQ(std::count(row.begin(), row.end(), ','), 74) << "TTFF, trial and 73 satellites: " << row;
             }
@@ -225,7 +226,7 @@ TEST_F(SessionEndToEnd, ColdSessionOfThreeTrialsOnTwoReceivers) {
             ASSERT_NE(at, std::string::npos) << line;
             double ttff = 0;
             ASSERT_TRUE(platform::TryReadStrict(line.substr(0, at), ttff)) << line;
-            EXPECT_NEAR(ttff, r.WrittenTtff(), test::kRealClockMargin) << line;
+            EXPECT_NEAR(ttff, r.WrittenTtff(), test::RealClockMargin()) << line;
             EXPECT_EQ(line.substr(at + mark.size()), fix_gsa);
         }
         const std::string stats = test::ReadFileBytes(results + "_Results_T2A_T2U_Statistics.csv");
@@ -284,7 +285,7 @@ TEST_F(SessionEndToEnd, AHeldWindowThreadDoesNotMoveTheResults) {
         for (size_t k = 0; k < 2; ++k) {
             double ttff = 0;
             ASSERT_TRUE(platform::TryReadStrict(lines[k].substr(0, lines[k].find('\t')), ttff)) << lines[k];
-            EXPECT_NEAR(ttff, written[k], test::kRealClockMargin)
+            EXPECT_NEAR(ttff, written[k], test::RealClockMargin())
                 << "trial " << k + 1 << ": the receiver wrote its fix " << written[k]
                 << " s after its start-up text; the thread was held " << kHoldMs << " ms as it came";
         }

@@ -1,6 +1,7 @@
 #include "tests/support/qt_app.h"
 
 #include <linux/capability.h>
+#include <pty.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -12,6 +13,11 @@
 #include <QThread>
 #include <QWidget>
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <thread>
 #include <utility>
 #include <cstdlib>
 #include <filesystem>
@@ -36,7 +42,73 @@ std::vector<std::string> SplitLines(const std::string& all) {
     return out;
 }
 
+namespace {
+
+int64_t ProbeNowUs() {
+    using namespace std::chrono;
+    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// A writer thread puts its steady-clock moment on a pseudo-terminal every
+// few milliseconds; a reader thread at normal priority waits in read() on
+// the other end and keeps the worst delay between a write and its read. Both
+// run for the rest of the process.
+class LatenessProbe {
+public:
+    LatenessProbe() {
+        termios raw{};
+        ::cfmakeraw(&raw);
+        int master = -1, slave = -1;
+        if (::openpty(&master, &slave, nullptr, &raw, nullptr) != 0) return;
+        std::thread([master] {
+            for (;;) {
+                ::usleep(4000);
+                char line[32];
+                const int n = std::snprintf(line, sizeof line, "%lld\n", static_cast<long long>(ProbeNowUs()));
+                if (::write(master, line, static_cast<size_t>(n)) < 0 && errno != EINTR && errno != EAGAIN) return;
+            }
+        }).detach();
+        std::thread([this, slave] {
+            std::string line;
+            char buf[512];
+            for (;;) {
+                const ssize_t n = ::read(slave, buf, sizeof buf);
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) return;
+                const int64_t now = ProbeNowUs();
+                for (ssize_t i = 0; i < n; ++i) {
+                    if (buf[i] != '\n') {
+                        line.push_back(buf[i]);
+                        continue;
+                    }
+                    const int64_t late = now - std::atoll(line.c_str());
+                    line.clear();
+                    int64_t worst = worst_us_.load();
+                    while (late > worst && !worst_us_.compare_exchange_weak(worst, late)) {
+                    }
+                }
+            }
+        }).detach();
+    }
+    int64_t WorstUs() const { return worst_us_.load(); }
+
+private:
+    std::atomic<int64_t> worst_us_{0};
+};
+
+LatenessProbe& Probe() {
+    static LatenessProbe* probe = new LatenessProbe;  // its threads outlive every static
+    return *probe;
+}
+
+}  // namespace
+
+double MachineLateness() { return static_cast<double>(Probe().WorstUs()) / 1e6; }
+
+double RealClockMargin() { return kRealClockMargin + MachineLateness(); }
+
 void EnsureApp() {
+    Probe();
     if (QCoreApplication::instance()) return;
     if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     static int argc = 1;

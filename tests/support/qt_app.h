@@ -33,6 +33,14 @@ bool Settle(int stable_ms = 100, int timeout_ms = 60000);
 // time allow this much; the accuracy itself is a benchmark's figure.
 constexpr double kRealClockMargin = 0.2;
 
+// kRealClockMargin plus the worst lateness a plain reader of a
+// pseudo-terminal in this process has seen since the application started: a
+// machine busy with other work delivers every reader's lines late alike, the
+// bench's included, and a test must not blame the bench for it.
+double RealClockMargin();
+// That worst lateness alone, in seconds.
+double MachineLateness();
+
 // A temporary folder used as the program folder ($FIXBENCH_HOME) while the
 // object lives; removed afterwards.
 class TempHome {
