@@ -89,6 +89,7 @@ public:
     void DeviceDisableOpenPort() override;
     void DeviceSetClosable() override { closable_ = true; }
     void DeviceSetReplayStatus(const std::string& text) override;
+    void DeviceClearReplayedData() override;
 
     // --- geometry (twips) ---
     int32_t DeviceGetTop() override;

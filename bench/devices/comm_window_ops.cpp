@@ -79,6 +79,51 @@ void CommWindow::DeviceDisableOpenPort() {
 
 void CommWindow::DeviceSetReplayStatus(const std::string& text) { SetStatusPanelText(dev_.Console.Status, 1, text); }
 
+void CommWindow::DeviceClearReplayedData() {
+    // The lines received: none.
+    ConsoleBuffer& c = dev_.Console;
+    for (std::string& line : c.Lines) line.clear();
+    c.Current = 0;
+    c.FirstShown = 0;
+    if (c.Scroll) c.Scroll->SetValue(c.Scroll->Max());
+    ConsoleRefresh(c);
+    // No satellite seen, the table blank (its tracked times too).
+    for (size_t id = 1; id < dev_.Sats.size(); ++id) dev_.Sats[id] = SatDBEntry{};
+    SatTableClear(dev_);
+    for (ControlView* cell : dev_.TrackTimer)
+        if (cell) cell->SetText({});
+    // No time, fix or position, and nothing counted of them.
+    auto blank = [](auto& views) {
+        for (ControlView* v : views)
+            if (v) v->SetText({});
+    };
+    blank(dev_.PositionData);
+    blank(dev_.HoldPositionData);
+    blank(dev_.DataStatistics);
+    dev_.GSAStatistics = {};
+    dev_.CurrentGGA.clear();
+    dev_.GGACount = 0;
+    dev_.GGATimeText.clear();
+    dev_.PrevGGASeconds = 0;
+    dev_.PrevBlockedSecond = -1;
+    dev_.BlockedCount = 0;
+    dev_.UTCSeconds = 0;
+    dev_.FixDate = 0;
+    dev_.Quality = 0;
+    dev_.PrevQuality = 0;
+    dev_.FixAvailable = false;
+    dev_.FixSeen = false;
+    dev_.Latitude = dev_.Longitude = 0;
+    dev_.LatHemisphere.clear();
+    dev_.LonHemisphere.clear();
+    dev_.TrackedNow = 0;
+    dev_.GSVSeen = dev_.GSASeen = dev_.GSVThisLine = dev_.GSAThisLine = false;
+    dev_.TsRowCounter = 0;
+    SetStatusPanelText(dev_.Console.Status, 2, {});
+    SetStatusPanelText(dev_.Console.Status, 3, {});
+    if (dev_.PosChartShown && dev_.PosChartWindow) dev_.PosChartWindow->PosClearChart();
+}
+
 // --- geometry ---
 
 int32_t CommWindow::DeviceGetTop() { return static_cast<int32_t>(std::lround(Frame()->y() * TwipsPerPixel())); }

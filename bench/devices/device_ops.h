@@ -48,6 +48,10 @@ public:
     // A replay window's word on what it shows (panel 1 of its status bar):
     // "" once its log has the second being replayed.
     virtual void DeviceSetReplayStatus(const std::string& text) { (void)text; }
+    // A replay window taken back before its log's first second: nothing of
+    // the log shown any more (console, time, fix and position, satellite
+    // table, position plot), as before that second.
+    virtual void DeviceClearReplayedData() {}
 
     // --- geometry (twips) ---
     virtual int32_t DeviceGetTop() = 0;

@@ -113,6 +113,8 @@ public:
                                const std::string& ew, int16_t series) = 0;
     // Shows the points stored so far, the largest errors and the axes.
     virtual void PosUpdatePlot() = 0;
+    // Forgets every point stored (a replay taken back before its log began).
+    virtual void PosClearChart() {}
     // Screen position in twips.
     virtual void SetFormPosition(int16_t left, int16_t top) = 0;
     virtual void SetFormName(const std::string& caption) = 0;

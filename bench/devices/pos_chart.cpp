@@ -210,6 +210,11 @@ void PosChart::PosUpdatePlot() {
     FillSeries();
 }
 
+void PosChart::PosClearChart() {
+    plot_ = PositionPlot{};
+    PosUpdatePlot();
+}
+
 void PosChart::FillSeries() {
     // Only the points received: unused rows would show as perfect fixes.
     QList<QPointF> points;

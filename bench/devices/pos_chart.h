@@ -90,6 +90,7 @@ public:
     void PosAddToChart(double lat_minutes, const std::string& ns, double lon_minutes, const std::string& ew,
                        int16_t series) override;
     void PosUpdatePlot() override;
+    void PosClearChart() override;
     // Asks for the window's place (twips); it opens there when that covers
     // nothing more than any other place would.
     void SetFormPosition(int16_t left, int16_t top) override;

@@ -306,8 +306,14 @@ void Replay::Step(int value) {
             const int32_t k = own.Find(second);
             SayWhetherRecorded(log, second, k);
             // A log that has not begun shows nothing yet: never a second
-            // the timeline has not reached.
-            if (own.Seconds(k) > second) continue;
+            // the timeline has not reached, nor one it was taken back from.
+            if (own.Seconds(k) > second) {
+                if (log.fed_to != 0) {
+                    log.window->DeviceClearReplayedData();
+                    log.fed_from = log.fed_to = 0;
+                }
+                continue;
+            }
             const int64_t pos = own.Record(k).Position;
             int64_t next = pos;
             if (k < n) {

@@ -1,8 +1,8 @@
 // Where the main window's windows go: every device window in the workspace
 // (live and replayed) and every window over it (the results grid, the
 // command panel, the instruments, the task monitor, the replay's controls,
-// the position windows) is measured here, planned in one go by the window
-// planner, and the plan applied. Nothing else moves them.
+// the position windows, the help page) is measured here, planned in one go
+// by the window planner, and the plan applied. Nothing else moves them.
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
@@ -56,6 +56,7 @@ wp::Kind KindOf(const QWidget& window) {
         {"SimMng", wp::Kind::Simulator},        {"LabSatMng", wp::Kind::LabSat},
         {"ExtControl", wp::Kind::ExternControl}, {"TaskMonitor", wp::Kind::TaskMonitor},
         {"Replay", wp::Kind::ReplayControl},    {"PosChart", wp::Kind::PositionChart},
+        {"Help", wp::Kind::Help},
     };
     const std::string name = window.objectName().toStdString();
     for (const auto& [object, kind] : kKinds)

@@ -39,6 +39,7 @@ const char* KindName(Kind kind) {
         case Kind::TaskMonitor: return "Task Monitor";
         case Kind::ReplayControl: return "Log Files Replay";
         case Kind::PositionChart: return "position window";
+        case Kind::Help: return "Help";
         case Kind::Other: break;
     }
     return "window";

@@ -96,6 +96,7 @@ enum class Kind {
     TaskMonitor,
     ReplayControl,
     PositionChart,
+    Help,     // the bench's help page
     Other,
 };
 

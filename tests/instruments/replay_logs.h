@@ -33,7 +33,9 @@ struct Log {
 
 // `count` epochs from second `start` of the day, at latitude minutes `lat`;
 // satellite 5's C/N0 rises by one each second so every epoch is told apart.
-inline Log MakeLog(int start, int count, double lat = 7.038, const std::string& header = "") {
+// `gsa`: each epoch also says which satellites its fix used, which fills the
+// satellite table as a receiver's GSA does.
+inline Log MakeLog(int start, int count, double lat = 7.038, const std::string& header = "", bool gsa = false) {
     Log log;
     log.bytes = header;
     for (int i = 0; i < count; ++i) {
@@ -50,6 +52,7 @@ inline Log MakeLog(int start, int count, double lat = 7.038, const std::string& 
         log.bytes += e.gga;
         std::snprintf(body, sizeof body, "GPGSV,1,1,02,05,45,120,%02d,12,30,200,35", e.cn0);
         log.bytes += Sentence(body);
+        if (gsa) log.bytes += Sentence("GPGSA,A,3,05,12,,,,,,,,,,,1.6,0.9,1.3");
         std::snprintf(body, sizeof body, "GPRMC,%s.00,A,48%06.3f,N,01131.000,E,0.0,0.0,091226,,,A", t.c_str(), lat);
         log.bytes += Sentence(body);
         log.epochs.push_back(e);

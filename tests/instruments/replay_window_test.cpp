@@ -3,6 +3,7 @@
 // and the player's timer, into real device windows that decode what they get.
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCheckBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -26,6 +27,8 @@
 #include <vector>
 
 #include "bench/devices/comm_window.h"
+#include "bench/devices/pos_chart.h"
+#include "bench/devices/sat_table_widget.h"
 #include "bench/instruments/replay_index.h"
 #include "bench/instruments/replay_window.h"
 #include "platform/qt/bench_timer.h"
@@ -636,6 +639,73 @@ TEST_F(ReplayWindowTest, AWindowWithoutARecordForTheSecondSaysSoUntilItsLogHasOn
     EXPECT_EQ(status(1), "") << "the log has the second again";
     EXPECT_EQ(status(3), "");
     EXPECT_EQ(status(2), "No record for 12:00:07 in this log (it ends at 12:00:02)");
+}
+
+// A log that begins half a minute after the timeline's: played past its
+// start, then taken back before it, its window shows nothing of it (no time,
+// position, satellite or line of a second the timeline has not reached), as
+// before its first second; played on, it shows that second again.
+TEST_F(ReplayWindowTest, ALogTakenBackBeforeItsStartShowsNothingAheadOfTheTimeline) {
+    const replay_test::Log a = replay_test::MakeLog(43200, 40, 7.038, "", true);
+    const replay_test::Log b = replay_test::MakeLog(43230, 10, 9.5, "", true);
+    const std::string fa = Log("early_NMEA.txt", a);
+    const std::string fb = Log("late_NMEA.txt", b);
+    Open(true);
+    Add(fa, {Answer::Yes});
+    Add(fb, {Answer::Yes});
+    Click(window, "Command6");  // Done
+    ASSERT_EQ(comm.size(), 2u);
+    bench::CommWindow* late = comm[1];
+    auto label = [](bench::CommWindow* w, const char* name) { return Find<QLabel>(w, name)->text().toStdString(); };
+    // What the window shows of a second of its log.
+    auto shows_nothing = [&](const std::string& when) {
+        EXPECT_EQ(label(late, "PositionData_0"), "") << when << ": the UTC of the position panel";
+        for (const char* value : {"PositionData_1", "PositionData_3", "PositionData_5", "PositionData_12"})
+            EXPECT_EQ(label(late, value), "") << when << ": " << value;
+        EXPECT_EQ(label(late, "StatusBar1_2"), "") << when << ": the fix in the status bar";
+        EXPECT_EQ(label(late, "StatusBar1_3"), "") << when << ": the UTC in the status bar";
+        const bench::DeviceState& s = late->State();
+        EXPECT_EQ(s.GGATimeText, "") << when;
+        EXPECT_EQ(s.CurrentGGA, "") << when;
+        EXPECT_EQ(s.Latitude, 0.0) << when;
+        EXPECT_EQ(s.Sats[5].CN0, 0) << when;
+        for (auto row : {bench::SatTableWidget::SatId, bench::SatTableWidget::CN0Ave, bench::SatTableWidget::AZ})
+            for (int c = 0; c < bench::SatTableWidget::kColumns; ++c)
+                ASSERT_EQ(late->SatTable().Cell(row, c).Text(), "") << when << ": row " << row << " column " << c;
+        EXPECT_EQ(ConsoleText(late), "") << when << ": the console";
+    };
+    shows_nothing("at the timeline's start");
+    // Its position plot open, as the engineer ticks it.
+    Find<QCheckBox>(late, "PosC")->setChecked(true);
+    auto* plot = dynamic_cast<bench::PosChart*>(late->State().PosChartWindow);
+    ASSERT_NE(plot, nullptr);
+
+    // 12:00:35: the late log's sixth second.
+    Slider("Slider1")->setValue(36);
+    EXPECT_EQ(Text3(), "12:00:35");
+    ASSERT_EQ(label(late, "PositionData_0"), "12:00:35.00");
+    ASSERT_EQ(late->State().Sats[5].CN0, b.epochs[5].cn0);
+    ASSERT_NE(late->SatTable().Cell(bench::SatTableWidget::SatId, 0).Text(), "");
+    ASSERT_GT(plot->PlottedPoints(), 0);
+
+    // Back to 12:00:10, twenty seconds before the late log begins.
+    Slider("Slider1")->setValue(11);
+    EXPECT_EQ(Text3(), "12:00:10");
+    EXPECT_EQ(label(comm[0], "PositionData_0"), "12:00:10.00") << "the timeline's log follows it";
+    shows_nothing("taken back before its start");
+    EXPECT_EQ(plot->PlottedPoints(), 0) << "the plot keeps positions of seconds ahead";
+    EXPECT_EQ(label(late, "StatusBar1_1"), "No record for 12:00:10 in this log (it starts at 12:00:30)");
+    Click(window, "Forward");
+    shows_nothing("a second on, still before its start");
+
+    // Played on to its start: its first second again, and only that.
+    Slider("Slider1")->setValue(31);
+    EXPECT_EQ(Text3(), "12:00:30");
+    EXPECT_EQ(label(late, "PositionData_0"), "12:00:30.00");
+    EXPECT_EQ(label(late, "StatusBar1_1"), "");
+    EXPECT_EQ(ConsoleText(late), Second(b, 0));
+    EXPECT_EQ(late->State().Sats[5].CN0, b.epochs[0].cn0);
+    EXPECT_TRUE(reports.empty()) << reports.front();
 }
 
 TEST(ReplayTimer, TicksAdvanceOneRecordUntilTheLastAndTheSpeedSetsTheInterval) {

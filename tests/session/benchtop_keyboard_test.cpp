@@ -186,6 +186,48 @@ TEST_F(SessionKeys, TheWindowMenuListsTheResultsGrid) {
     EXPECT_EQ(QGuiApplication::focusWindow(), ResultsShown()->windowHandle()) << "the grid is not in front";
 }
 
+// Four receivers with their debug windows, named alike, and the results
+// grid: every entry of the Window menu underlines a letter of its own, so
+// Alt+W and that letter reach that very window at once (two entries sharing
+// a letter would only take turns being marked).
+TEST_F(SessionKeys, EveryWindowMenuEntryIsReachedByALetterOfItsOwn) {
+    bench::SystemConfig c = Config({0, 1, 2, 3}, true);
+    for (int s = 0; s < 4; ++s) c.Devices[s].DName = "RCV" + std::to_string(s + 1);
+    AddColdTest(c, 0, 3, 0, 0);
+    SetUpDevices(c);
+    test::Pump(100);
+    test::Activate(top.get());
+    ASSERT_TRUE(test::PressKey(Qt::Key_F5));
+    ASSERT_TRUE(test::WaitFor([&] { return ResultsShown() != nullptr; }, 2000));
+    ASSERT_TRUE(test::PressKey(Qt::Key_F5, Qt::ShiftModifier));
+    QList<QAction*> shown;
+    for (QAction* a : top->Menu("OWindows")->actions())
+        if (a->isVisible() && !a->isSeparator()) shown.push_back(a);
+    ASSERT_EQ(shown.size(), 9) << "eight device windows and the results grid";
+    ExpectMnemonics(shown, "Window");
+
+    auto* mdi = top->findChild<QMdiArea*>("MDIArea");
+    ASSERT_NE(mdi, nullptr);
+    for (QAction* a : shown) {
+        const QString caption = bench::Benchtop::PlainCaption(a->text());
+        SCOPED_TRACE(caption.toStdString());
+        const QString letter = QKeySequence::mnemonic(a->text()).toString().remove("Alt+");
+        ASSERT_EQ(letter.size(), 1);
+        test::Activate(top.get());
+        ASSERT_TRUE(test::PressKey(Qt::Key_W, Qt::AltModifier, "w"));
+        ASSERT_EQ(QApplication::activePopupWidget(), top->Menu("OWindows"));
+        ASSERT_TRUE(test::PressKey(letter[0].toUpper().unicode(), Qt::NoModifier, letter.toLower()));
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "its letter did not choose it at once";
+        if (QApplication::activePopupWidget()) test::PressKey(Qt::Key_Escape);
+        if (caption == "Results") {
+            EXPECT_EQ(QGuiApplication::focusWindow(), ResultsShown()->windowHandle()) << "the grid is not in front";
+        } else {
+            ASSERT_NE(mdi->activeSubWindow(), nullptr);
+            EXPECT_EQ(mdi->activeSubWindow()->widget()->windowTitle(), caption) << "another window came to the front";
+        }
+    }
+}
+
 TEST_F(SessionKeys, NewTestSessionEmptiesTheResultsGrid) {
     OpenWithOneReceiver();
     top->Grid().UpdateTest(2, 3);

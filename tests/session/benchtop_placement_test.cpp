@@ -14,6 +14,7 @@
 #include "bench/devices/comm_window.h"
 #include "bench/session/device_windows.h"
 #include "bench/session/results_window.h"
+#include "bench/session/small_dialogs.h"
 #include "bench/instruments/command_panel_window.h"
 #include "bench/instruments/ext_control_window.h"
 #include "bench/instruments/labsat_window.h"
@@ -616,13 +617,16 @@ TEST_F(SmallLaptopWorkspace, FourReceiversInTheRoomOfThreeHideOnlyTheFirstTitleB
 // the others' in reach).
 void ExpectInstrumentsClearOfTablesAndTitleBars(bench::Benchtop& top, bool tables_third = true) {
     std::vector<QWidget*> opened;
-    for (const char* entry : {"ConfigSim", "LabSatManagement", "CommPanel"}) {
+    // ? > Help last: the bench's page, the largest of them.
+    for (const char* entry : {"ConfigSim", "LabSatManagement", "CommPanel", "Hlp"}) {
         SCOPED_TRACE(entry);
         top.findChild<QAction*>(entry)->trigger();
         EXPECT_TRUE(test::Settle()) << "the windows never settled: they still moved after 60 s of events";
-        QWidget* w = std::string(entry) == "ConfigSim"          ? top.findChild<bench::sim::SimWindow*>()
-                     : std::string(entry) == "LabSatManagement" ? static_cast<QWidget*>(top.findChild<bench::LabSatMngWindow*>())
-                                                                : top.ScriptPanel().Window();
+        const std::string e = entry;
+        QWidget* w = e == "ConfigSim"          ? top.findChild<bench::sim::SimWindow*>()
+                     : e == "LabSatManagement" ? static_cast<QWidget*>(top.findChild<bench::LabSatMngWindow*>())
+                     : e == "Hlp"              ? static_cast<QWidget*>(top.findChild<bench::HelpWindow*>())
+                                               : top.ScriptPanel().Window();
         ASSERT_NE(w, nullptr);
         ASSERT_TRUE(w->isVisible());
         opened.push_back(w);

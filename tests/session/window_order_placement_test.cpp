@@ -2,8 +2,9 @@
 // under openbox (its frames, the DejaVu fonts) at the lab's screen sizes:
 // two and four receivers, the windows over the workspace (the results grid,
 // the command panel, the simulator, LabSat, Extern Control, the task monitor
-// and the replay's controls with the device window of a replayed log)
-// opened in every order, then each receiver brought to the front. After
+// and the replay's controls with the device window of a replayed log; the
+// help page among the largest of them) opened in every order, then each
+// receiver brought to the front. After
 // every step each window lies on the screen, clear of the menus, at least
 // at the size that shows its panels; no title bar is left without a piece
 // to grab where a place could leave it one; a window opened where the
@@ -86,12 +87,17 @@ wp::Window ToolWindow(Kind kind, int receivers) {
         case Kind::TaskMonitor: return ToolWindow(kind, {322, 225}, {322, 225});
         case Kind::ReplayControl: return ToolWindow(kind, {590, 143}, {590, 143});  // its player
         case Kind::PositionChart: return ToolWindow(kind, {602, 705}, {422, 505});
+        case Kind::Help: return ToolWindow(kind, {540, 585}, {362, 225});  // 52 em by 40 lines of its page
         default: return ToolWindow(kind, {400, 300}, {400, 300});
     }
 }
 
 constexpr std::array<Kind, 7> kTools = {Kind::Results,       Kind::CommandPanel, Kind::Simulator, Kind::LabSat,
                                         Kind::ExternControl, Kind::TaskMonitor,  Kind::ReplayControl};
+// The help page with the largest of the others (every order of all eight
+// would take too long to walk).
+constexpr std::array<Kind, 5> kWithHelp = {Kind::Results, Kind::CommandPanel, Kind::Simulator, Kind::ReplayControl,
+                                           Kind::Help};
 
 std::string Describe(const Rect& r) {
     return std::to_string(r.w) + "x" + std::to_string(r.h) + "+" + std::to_string(r.x) + "+" + std::to_string(r.y);
@@ -410,6 +416,16 @@ TEST_P(EveryOrder, EveryWindowFindsItsPlace) {
     }
 }
 
+TEST_P(EveryOrder, TheHelpPageFindsItsPlaceAmongTheOthers) {
+    const auto [screen, receivers] = GetParam();
+    SCOPED_TRACE(std::string(screen->name) + ", " + std::to_string(receivers) + " receivers");
+    Bench b(*screen, receivers);
+    Walk(b, {kWithHelp.begin(), kWithHelp.end()}, "");
+    if (!HasFailure()) {
+        EXPECT_EQ(orders_, 120);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(LabScreens, EveryOrder,
                          ::testing::Combine(::testing::Values(&kSmallLaptop, &kLaptop, &kBench, &kWide),
                                             ::testing::Values(2, 4)),
@@ -515,6 +531,31 @@ TEST(LabCases, WhatWasSeenNoLongerHappens) {
         b.Plan();
         EXPECT_FALSE(Covers(b.plan.windows[static_cast<size_t>(replay)].gives, G::Panel));
         ExpectEveryWindowSound(b);
+    }
+    {
+        SCOPED_TRACE("1366x768, two receivers, a session stopped, the instruments and the replay open, then ? > Help");
+        Bench b(kLaptop, 2);
+        const int results = OpenAndPlan(b, Kind::Results);
+        for (Kind k : {Kind::Simulator, Kind::CommandPanel, Kind::ReplayControl}) OpenAndPlan(b, k);
+        const int help = OpenAndPlan(b, Kind::Help);
+        ExpectEveryWindowSound(b);
+        const wp::Placement& p = b.plan.windows[static_cast<size_t>(help)];
+        EXPECT_FALSE(Covers(p.gives, G::Reach)) << "a title bar left without a piece to grab";
+        EXPECT_FALSE(Covers(p.gives, G::Panel)) << "over a position panel, the results grid or a status line";
+        EXPECT_FALSE(Covers(p.gives, G::Table)) << "over a satellite table";
+        EXPECT_FALSE(wp::Intersects(p.at, b.PartOf(results, wp::PartKind::Grid))) << "over the results grid";
+        EXPECT_GE(p.at.w, b.windows[static_cast<size_t>(help)].least.w);
+        EXPECT_GE(p.at.h, b.windows[static_cast<size_t>(help)].least.h);
+    }
+    {
+        SCOPED_TRACE("1920x1080, two receivers: ? > Help alone gives up its own size before anything read");
+        Bench b(kWide, 2);
+        const int help = OpenAndPlan(b, Kind::Help);
+        ExpectEveryWindowSound(b);
+        const wp::Placement& p = b.plan.windows[static_cast<size_t>(help)];
+        for (const wp::Concession& c : p.gives)
+            EXPECT_TRUE(c.what == G::Size || c.what == G::Body || c.what == G::Console)
+                << wp::GivesName(c.what) << " of " << c.of;
     }
     {
         SCOPED_TRACE("1366x768, four receivers: RCV2 minimised, where the workspace puts its icon");
